@@ -1,0 +1,59 @@
+#pragma once
+// The one compatibility layer over Winsock and BSD sockets. The link code above it is the
+// same on Windows and Linux, so its tests run over real sockets on both.
+#include <cstdint>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+namespace tavrel {
+using SocketHandle = SOCKET;
+inline constexpr SocketHandle InvalidSocket = INVALID_SOCKET;
+}  // namespace tavrel
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+namespace tavrel {
+using SocketHandle = int;
+inline constexpr SocketHandle InvalidSocket = -1;
+}  // namespace tavrel
+#endif
+
+namespace tavrel {
+
+// WSAStartup(2.2) on Windows; nothing elsewhere. Pair every successful call with SocketCleanup.
+bool SocketStartup();
+void SocketCleanup();
+
+// select() on one socket for at most timeoutMs: 1 ready, 0 time-out, -1 select failed.
+int WaitReadable(SocketHandle s, int timeoutMs);
+int WaitWritable(SocketHandle s, int timeoutMs);
+
+// One recv / send call with flags 0; the result as the call returns it (-1 on failure).
+int RecvOnce(SocketHandle s, std::uint8_t* buffer, int capacity);
+int SendOnce(SocketHandle s, const std::uint8_t* bytes, int length);
+
+void CloseSocket(SocketHandle s);
+// The first argument of select() for this socket (ignored by Winsock).
+int SelectWidth(SocketHandle s);
+// Closes with a reset instead of an orderly shutdown (SO_LINGER 0).
+void ResetSocket(SocketHandle s);
+int LastSocketError();
+
+// Loopback TCP, for the development transport, the simulator and tests. Never binds to
+// anything but 127.0.0.1.
+SocketHandle ListenLoopback(std::uint16_t port, int backlog = 10);  // port 0: any free port
+std::uint16_t LocalPort(SocketHandle s);
+SocketHandle ConnectTcp(const char* host, std::uint16_t port);
+// Accepts one connection; fills the peer's IPv4 address (host order) and port when given.
+SocketHandle AcceptOne(SocketHandle listener, std::uint32_t* peerAddress = nullptr,
+                       std::uint16_t* peerPort = nullptr);
+
+// A connected pair over loopback TCP (works on both targets); false on failure.
+bool ConnectedPair(SocketHandle& a, SocketHandle& b);
+
+}  // namespace tavrel

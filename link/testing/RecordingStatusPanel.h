@@ -1,0 +1,63 @@
+#pragma once
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/StatusPanel.h"
+
+namespace tavrel::testing {
+
+// Keeps every status write in order, from any thread.
+class RecordingStatusPanel : public StatusPanel {
+ public:
+  void SetText(StatusControl control, std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.emplace_back(control, std::string(text));
+  }
+  void ShowResumeButton() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resumeShown_ = true;
+  }
+  bool IsWindowVisible() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return visible_;
+  }
+
+  void SetVisible(bool visible) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    visible_ = visible;
+  }
+  bool ResumeShown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resumeShown_;
+  }
+  void ClearResume() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resumeShown_ = false;
+  }
+  // Every text written to one control, oldest first.
+  std::vector<std::string> Texts(StatusControl control) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (auto& [c, t] : writes_)
+      if (c == control) out.push_back(t);
+    return out;
+  }
+  std::string Last(StatusControl control) {
+    auto texts = Texts(control);
+    return texts.empty() ? std::string() : texts.back();
+  }
+  std::vector<std::pair<StatusControl, std::string>> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<StatusControl, std::string>> writes_;
+  bool visible_ = true;
+  bool resumeShown_ = false;
+};
+
+}  // namespace tavrel::testing
