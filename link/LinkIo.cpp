@@ -1,0 +1,67 @@
+#include "link/LinkIo.h"
+
+#include "link/LinkResult.h"
+
+namespace tavrel {
+
+LinkIo::LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks)
+    : socket(socket), flags(flags), ticks(ticks) {}
+
+int LinkIo::ReceiveChunk() {
+  if (flags.linkActive == 0) return LinkStopped;
+  for (int triesLeft = ReceiveTries;;) {
+    if (flags.hostRunning == 0) return LinkStopped;
+    const int ready = WaitReadable(socket, ticks.ms);
+    if (ready < 0) return LinkSocketError;
+    if (ready > 0) {
+      // A peer that has closed reads as ready with 0 bytes each time: that is no data, not a
+      // chunk, so it uses up the tries quickly and ends as a time-out.
+      const int n = RecvOnce(socket, chunkBuffer, ChunkSize);
+      if (n > 0) return n;
+      if (n < 0) return LinkTimeout;
+    }
+    if (--triesLeft == 0) return LinkTimeout;
+    if (flags.linkActive == 0) return LinkStopped;
+  }
+}
+
+int LinkIo::SendBytes(const std::uint8_t* bytes, int length) {
+  if (flags.linkActive == 0) return LinkStopped;
+  for (int triesLeft = SendTries;;) {
+    if (flags.hostRunning == 0) return LinkStopped;
+    const int ready = WaitWritable(socket, ticks.ms);
+    if (ready > 0) {
+      const int n = SendOnce(socket, bytes, length);
+      return n < 0 ? LinkTimeout : n;
+    }
+    if (ready < 0) return LinkSocketError;
+    if (--triesLeft == 0) return LinkTimeout;
+    if (flags.linkActive == 0) return LinkStopped;
+  }
+}
+
+int LinkIo::AwaitHandshakeReply(int step) {
+  return ValidateHandshakeReply(chunkBuffer, ReceiveChunk(), step);
+}
+
+int ValidateHandshakeReply(const std::uint8_t* chunk, int r, int step) {
+  if (r <= 0) return r;
+  if (r <= 4) return ReplyRejected;
+  if (chunk[0] != 0x9F || chunk[1] != 0x02 || chunk[r - 2] != 0x9F || chunk[r - 1] != 0x03)
+    return ReplyRejected;
+  std::uint8_t sum = 0;
+  for (int i = 2; i <= r - 4; ++i) sum ^= chunk[i];
+  if (sum != chunk[r - 3]) return ReplyRejected;
+  const std::uint8_t command = chunk[2];
+  switch (step) {
+    case 1:
+      return command == 0x01 ? step : ReplyRejected;
+    case 21:
+    case 22:
+      return command == 0x61 || command == 0x07 ? step : ReplyRejected;
+    default:
+      return ReplyRejected;
+  }
+}
+
+}  // namespace tavrel

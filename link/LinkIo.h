@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+
+#include "link/CommandSink.h"
+#include "link/SharedFlags.h"
+#include "link/Socket.h"
+#include "link/Ticks.h"
+
+namespace tavrel {
+
+// The link's only socket operations, each a bounded wait on the one connected socket that
+// polls the shared flags between its 1-tick selects. Results are the codes of LinkResult.h.
+class LinkIo : public FrameSender {
+ public:
+  static constexpr int ChunkSize = 1024;
+  static constexpr int ReceiveTries = 10;
+  static constexpr int SendTries = 5;
+
+  LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks);
+
+  // Reads up to ChunkSize bytes into the chunk buffer, from its start. Returns the byte count
+  // (never 0), LinkTimeout after ReceiveTries empty waits or when the peer has closed (recv
+  // giving 0 counts as an empty wait), LinkStopped or LinkSocketError.
+  int ReceiveChunk();
+  // Waits until the socket can take data, then sends all bytes with one send call. Returns
+  // the send call's result (a short count counts as sent), LinkTimeout, LinkStopped or
+  // LinkSocketError.
+  int SendBytes(const std::uint8_t* bytes, int length);
+  int SendFrame(const std::uint8_t* bytes, int length) override { return SendBytes(bytes, length); }
+  // ReceiveChunk, then the chunk checked as the car unit's reply to handshake step 1, 21 or 22.
+  int AwaitHandshakeReply(int step);
+
+  // The last chunk read; valid until the next ReceiveChunk.
+  const std::uint8_t* ChunkBuffer() const { return chunkBuffer; }
+
+ private:
+  SocketHandle socket;
+  SharedFlags& flags;
+  const Ticks& ticks;
+  std::uint8_t chunkBuffer[ChunkSize] = {};
+};
+
+// Checks receive result r and the chunk it filled as the reply to a handshake step: one whole
+// unescaped frame, markers at both ends, a matching checksum over all eight bits, and a reply
+// command that the step accepts (step 1: 0x01; steps 21 and 22: 0x61 or 0x07). Returns r when
+// r is 0 or less, the step number on acceptance, else ReplyRejected.
+int ValidateHandshakeReply(const std::uint8_t* chunk, int r, int step);
+
+}  // namespace tavrel
