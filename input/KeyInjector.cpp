@@ -1,0 +1,155 @@
+#include "input/KeyInjector.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::uint8_t GroupHome = 0;
+constexpr std::uint8_t GroupMenuBack = 2;
+constexpr std::uint8_t ButtonMenu = 1;
+constexpr std::uint8_t ButtonBack = 2;
+constexpr std::uint8_t StatePressed = 1;
+constexpr std::uint8_t StateHeld = 2;
+constexpr std::uint8_t StateReleased = 0xFF;
+constexpr std::uint8_t PendingNone = 0;
+constexpr std::uint8_t PendingMenu = 1;
+constexpr std::uint8_t PendingBack = 2;
+constexpr std::uint8_t ActedUpon = 0xFF;
+constexpr std::int32_t LongPressHolds = 100;
+
+// 9F 02 'R' 00 00 checksum 9F 03: tells the car unit its back button was held long.
+constexpr std::uint8_t LongPressFrame[] = {0x9F, 0x02, 0x52, 0x00, 0x00, 0x52, 0x9F, 0x03};
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::uint32_t ParseKeyChordCode(std::string_view text) {
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  // More digits than the code holds would lose the top ones silently: treat as invalid.
+  if (text.empty() || text.size() > 8) return 0;
+  std::uint32_t code = 0;
+  for (char c : text) {
+    const int digit = HexValue(c);
+    if (digit < 0) return 0;
+    code = (code << 4) | static_cast<std::uint32_t>(digit);
+  }
+  return code;
+}
+
+KeyInjector::KeyInjector(KeyOutput& output, ButtonState& buttons)
+    : output(output), buttons(buttons) {}
+
+void KeyInjector::SetChordCodes(std::uint32_t menuCode, std::uint32_t backCode) {
+  menuChordCode = menuCode;
+  backChordCode = backCode;
+}
+
+void KeyInjector::TapKey(std::uint16_t virtualKey) {
+  output.SendKey({virtualKey, 0, output.MessageExtraInfo()});
+  output.SendKey({virtualKey, KeyUp, output.MessageExtraInfo()});
+}
+
+void KeyInjector::SendKeyChord(int which) {
+  std::uint32_t code;
+  if (which == 1) {
+    code = menuChordCode;
+  } else if (which == 2) {
+    code = backChordCode;
+  } else {
+    return;
+  }
+  const std::uintptr_t extra = output.MessageExtraInfo();
+  const auto key = static_cast<std::uint16_t>(code & 0xFFFF);
+  if (code & ChordAltBit) output.SendKey({VkLeftAlt, KeyExtended, extra});
+  if (code & ChordCtrlBit) output.SendKey({VkLeftCtrl, KeyExtended, extra});
+  if (code & ChordShiftBit) output.SendKey({VkLeftShift, KeyExtended, extra});
+  output.SendKey({key, 0, extra});
+  output.SendKey({key, KeyUp, extra});
+  if (code & ChordShiftBit) output.SendKey({VkLeftShift, KeyExtended | KeyUp, extra});
+  if (code & ChordCtrlBit) output.SendKey({VkLeftCtrl, KeyExtended | KeyUp, extra});
+  if (code & ChordAltBit) output.SendKey({VkLeftAlt, KeyExtended | KeyUp, extra});
+}
+
+void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength,
+                                      FrameSender& link) {
+  if (bodyLength < 3) return;  // dispatch passes only 3 or 4
+  const std::uint8_t group = body[1];
+
+  if (group == GroupHome) {
+    const std::uint8_t state = body[2];
+    if (state == StatePressed) {
+      if (buttons.last == PendingNone) TapKey(VkLeftWin);
+      backHoldCount = 0;
+    }
+    buttons.last = PendingNone;
+    buttons.home = state;
+    return;
+  }
+  if (group != GroupMenuBack) return;
+
+  // With body length 3 this is the checksum, which follows the body directly.
+  const std::uint8_t state = body[3];
+  switch (body[2]) {
+    case ButtonMenu:
+      if (state == StatePressed) {
+        buttons.last = PendingMenu;
+      } else if (state == StateReleased) {
+        if (buttons.last == PendingMenu) {
+          SendKeyChord(1);
+          buttons.last = ActedUpon;
+        }
+        backHoldCount = 0;
+      }
+      buttons.menu = state;
+      break;
+    case ButtonBack:
+      if (state == StatePressed) {
+        buttons.last = PendingBack;
+      } else if (state == StateHeld) {
+        if (backHoldCount + 1 == LongPressHolds) {
+          link.SendFrame(LongPressFrame, static_cast<int>(sizeof LongPressFrame));
+          buttons.last = ActedUpon;
+        }
+        backHoldCount += 1;
+      } else if (state == StateReleased) {
+        if (buttons.last == PendingBack) {
+          SendKeyChord(2);
+          buttons.last = ActedUpon;
+        }
+        backHoldCount = 0;
+      }
+      buttons.back = state;
+      break;
+    default:
+      break;
+  }
+}
+
+void KeyInjector::HandleMediaCommand(const std::uint8_t* body) {
+  switch (body[2]) {
+    case 0:
+      TapKey(VkMediaPlayPause);
+      break;
+    case 3:
+      TapKey(VkMediaNextTrack);
+      break;
+    case 4:
+      TapKey(VkMediaPrevTrack);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace tavrel

@@ -1,0 +1,109 @@
+#include "input/TouchInjector.h"
+
+#include "input/KeyInjector.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr int TouchUnitsPerScreen = 32768;
+
+std::uint16_t BigEndian16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+// The product wraps like the signed 32-bit multiplication it stands for, instead of being
+// undefined for an absurdly wide monitor.
+std::int32_t Scale(std::int32_t size, int units) {
+  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(size) *
+                                                 static_cast<std::uint32_t>(units));
+  return product / TouchUnitsPerScreen;
+}
+
+}  // namespace
+
+TouchInjector::TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys,
+                             TouchReport& report)
+    : output(output), monitors(monitors), keys(keys), report(report) {}
+
+void TouchInjector::InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode,
+                                       std::uint32_t backChordCode) {
+  keys.SetChordCodes(menuChordCode, backChordCode);
+  if (const auto monitor = monitors.NearestMonitor(dialogWindow)) {
+    targetLeft = monitor->left;
+    targetTop = monitor->top;
+    targetWidth = monitor->right - monitor->left;
+    targetHeight = monitor->bottom - monitor->top;
+  }
+  contactCount = 0;
+  output.Initialize();
+}
+
+void TouchInjector::HandleTouchCommand(const std::uint8_t* body, int bodyLength) {
+  if (bodyLength < 10) return;  // dispatch passes only 10 or 15
+  report.pointCount = static_cast<std::int16_t>(static_cast<std::int8_t>(body[4]));
+  report.durationMs = BigEndian16(body + 2);
+  report.x1 = BigEndian16(body + 6);
+  report.y1 = BigEndian16(body + 8);
+  if (bodyLength >= 15 && report.pointCount == 2) {
+    report.x2 = BigEndian16(body + 11);
+    report.y2 = BigEndian16(body + 13);
+  }
+  HandleTouchReport(static_cast<std::uint16_t>(report.pointCount), report.x1, report.y1,
+                    report.x2, report.y2);
+}
+
+ScreenPoint TouchInjector::MapPoint(int u, int v) const {
+  return {targetLeft + Scale(targetWidth, u), targetTop + Scale(targetHeight, v)};
+}
+
+void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2) {
+  const bool onePoint = pointCount == 1 && x1 != static_cast<int>(NoCoordinate) &&
+                        y1 != static_cast<int>(NoCoordinate);
+  const bool twoPoints = pointCount == 2 && x1 != static_cast<int>(NoCoordinate) &&
+                         y1 != static_cast<int>(NoCoordinate) &&
+                         x2 != static_cast<int>(NoCoordinate) &&
+                         y2 != static_cast<int>(NoCoordinate);
+
+  if (onePoint) {
+    const ScreenPoint p1 = MapPoint(x1, y1);
+    if (contactCount == 0) {
+      InjectContacts(1, PointerDown, p1, 0, {});
+    } else if (contactCount == 1) {
+      InjectContacts(1, PointerUpdate, p1, 0, {});
+    } else {
+      InjectContacts(2, PointerUpdate, p1, PointerUp, contact1);
+    }
+    contact0 = p1;
+    contactCount = 1;
+  } else if (twoPoints) {
+    const ScreenPoint p1 = MapPoint(x1, y1);
+    const ScreenPoint p2 = MapPoint(x2, y2);
+    if (contactCount == 0) {
+      InjectContacts(2, PointerDown, p1, PointerDown, p2);
+    } else if (contactCount == 1) {
+      // The first finger is held where it was for this frame; it reaches P1 with the next.
+      InjectContacts(2, PointerUpdate, contact0, PointerDown, p2);
+    } else {
+      InjectContacts(2, PointerUpdate, p1, PointerUpdate, p2);
+    }
+    contact0 = p1;
+    contact1 = p2;
+    contactCount = 2;
+  } else {
+    if (contactCount == 1) {
+      InjectContacts(1, PointerUp, contact0, 0, {});
+    } else if (contactCount == 2) {
+      InjectContacts(2, PointerUp, contact0, PointerUp, contact1);
+    }
+    contactCount = 0;
+  }
+}
+
+bool TouchInjector::InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0,
+                                   std::uint32_t flags1, ScreenPoint position1) {
+  const TouchContact contacts[2] = {{0, flags0, position0}, {1, flags1, position1}};
+  return output.Inject(count, contacts);
+}
+
+}  // namespace tavrel

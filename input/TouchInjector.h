@@ -1,0 +1,119 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "input/TouchReport.h"
+
+namespace tavrel {
+
+class KeyInjector;
+
+// A position in physical pixels of the virtual screen.
+struct ScreenPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+// A monitor's whole rectangle (rcMonitor), virtual-screen pixels.
+struct MonitorRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+};
+
+// Pointer flag words of the injected contacts.
+inline constexpr std::uint32_t PointerDown = 0x00010006;    // DOWN | INRANGE | INCONTACT
+inline constexpr std::uint32_t PointerUpdate = 0x00020006;  // UPDATE | INRANGE | INCONTACT
+inline constexpr std::uint32_t PointerUp = 0x00040002;      // UP | INRANGE
+
+// One contact of a pointer frame: pointer id, flag word and pixel position.
+struct TouchContact {
+  std::uint32_t pointerId = 0;
+  std::uint32_t flags = 0;
+  ScreenPoint position;
+  bool operator==(const TouchContact&) const = default;
+};
+
+// Windows touch injection. Results are never acted upon.
+class TouchOutput {
+ public:
+  virtual ~TouchOutput() = default;
+  // InitializeTouchInjection with a maximum count of 2 and TOUCH_FEEDBACK_NONE.
+  virtual void Initialize() = 0;
+  // InjectTouchInput with `count` (1 or 2) records; with 1 only contacts[0] is read.
+  virtual bool Inject(int count, const TouchContact (&contacts)[2]) = 0;
+};
+
+// The monitor nearest to a window (an HWND passed as void*), or none.
+class MonitorLookup {
+ public:
+  virtual ~MonitorLookup() = default;
+  virtual std::optional<MonitorRect> NearestMonitor(void* window) = 0;
+};
+
+// Turns touch commands into pointer frames on the monitor that showed the dialog at start-up,
+// tracking which of its two contacts are down. One for the whole process.
+class TouchInjector {
+ public:
+  static constexpr std::uint32_t NoCoordinate = 0xFFFF;
+
+  TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys,
+                TouchReport& report);
+
+  // Once, on the user-interface thread, before any touch command can arrive: stores the two
+  // chord codes in the key injector, takes the touch target from the monitor nearest to the
+  // dialog window (the default 0, 0, 720 x 480 stays when there is none), sets contactCount
+  // to 0 and initialises touch injection.
+  void InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode,
+                          std::uint32_t backChordCode);
+
+  // A verified touch command: body byte 0 is 'C'; body length 10 (short) or 15 (long).
+  // Decodes it into the TouchReport and runs HandleTouchReport.
+  void HandleTouchCommand(const std::uint8_t* body, int bodyLength);
+
+  // The state machine. Arguments are unsigned 16-bit values widened to 32 bits, so a missing
+  // coordinate is 0xFFFF and a point count byte of 0xFF arrives as 0xFFFF.
+  void HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2);
+
+  // Fills the two records and injects `count` of them.
+  bool InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0,
+                      std::uint32_t flags1, ScreenPoint position1);
+
+  // Touch units (32768 per monitor width or height) to pixels: signed 32-bit product,
+  // truncating division, no clipping.
+  ScreenPoint MapPoint(int u, int v) const;
+
+  int ContactCount() const { return contactCount; }
+  ScreenPoint Contact0() const { return contact0; }
+  ScreenPoint Contact1() const { return contact1; }
+  std::int32_t TargetLeft() const { return targetLeft; }
+  std::int32_t TargetTop() const { return targetTop; }
+  std::int32_t TargetWidth() const { return targetWidth; }
+  std::int32_t TargetHeight() const { return targetHeight; }
+  const TouchReport& Report() const { return report; }
+
+ private:
+  TouchOutput& output;
+  MonitorLookup& monitors;
+  KeyInjector& keys;
+  TouchReport& report;
+
+  std::int32_t targetLeft = 0;
+  std::int32_t targetTop = 0;
+  std::int32_t targetWidth = 720;
+  std::int32_t targetHeight = 480;
+
+  int contactCount = 0;
+  ScreenPoint contact0;
+  ScreenPoint contact1;
+};
+
+// The Windows implementations (user32, bound at run time; without the touch functions
+// injection is silently unavailable).
+std::unique_ptr<TouchOutput> CreateTouchOutput();
+std::unique_ptr<MonitorLookup> CreateMonitorLookup();
+
+}  // namespace tavrel

@@ -1,0 +1,301 @@
+#include "input/TouchInjector.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "input/KeyInjector.h"
+#include "input/testing/RecordingKeyOutput.h"
+#include "input/testing/RecordingTouchOutput.h"
+
+namespace tavrel {
+namespace {
+
+constexpr int None = 0xFFFF;
+
+// Touch units and where they land on a 1920 x 1080 monitor at 0, 0.
+struct Units {
+  int u, v;
+  ScreenPoint px;
+};
+constexpr Units A{0x1000, 0x1000, {240, 135}};
+constexpr Units B{0x2000, 0x2000, {480, 270}};
+constexpr Units C{0x4000, 0x4000, {960, 540}};
+constexpr Units D{0x6000, 0x6000, {1440, 810}};
+
+TouchContact C0(std::uint32_t flags, ScreenPoint p) { return {0, flags, p}; }
+TouchContact C1(std::uint32_t flags, ScreenPoint p) { return {1, flags, p}; }
+
+struct Fixture {
+  RecordingTouchOutput touchOut;
+  FakeMonitorLookup monitors;
+  RecordingKeyOutput keyOut;
+  ButtonState buttons;
+  KeyInjector keys{keyOut, buttons};
+  TouchReport report;
+  TouchInjector touch{touchOut, monitors, keys, report};
+
+  explicit Fixture(std::optional<MonitorRect> monitor = MonitorRect{0, 0, 1920, 1080}) {
+    monitors.monitor = monitor;
+    touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
+  }
+  void One(Units p) { touch.HandleTouchReport(1, p.u, p.v, None, None); }
+  void Two(Units p, Units q) { touch.HandleTouchReport(2, p.u, p.v, q.u, q.v); }
+  void Release() { touch.HandleTouchReport(0, None, None, None, None); }
+};
+
+TEST(TouchInjectorInit, TakesTargetFromNearestMonitorAndStoresChordCodes) {
+  RecordingTouchOutput touchOut;
+  FakeMonitorLookup monitors;
+  monitors.monitor = MonitorRect{-1920, -200, 0, 880};
+  RecordingKeyOutput keyOut;
+  ButtonState buttons;
+  KeyInjector keys{keyOut, buttons};
+  TouchReport report;
+  TouchInjector touch{touchOut, monitors, keys, report};
+  int window = 0;
+
+  touch.InitInputInjection(&window, 0x00010041, 0x0000007B);
+
+  EXPECT_EQ(monitors.askedWindow, &window);
+  EXPECT_EQ(touch.TargetLeft(), -1920);
+  EXPECT_EQ(touch.TargetTop(), -200);
+  EXPECT_EQ(touch.TargetWidth(), 1920);
+  EXPECT_EQ(touch.TargetHeight(), 1080);
+  EXPECT_EQ(touch.ContactCount(), 0);
+  EXPECT_EQ(touchOut.initializeCalls, 1);
+  EXPECT_EQ(keys.MenuChordCode(), 0x00010041u);
+  EXPECT_EQ(keys.BackChordCode(), 0x0000007Bu);
+  EXPECT_TRUE(touchOut.frames.empty());
+}
+
+TEST(TouchInjectorInit, NoMonitorKeepsDefaultTarget) {
+  Fixture f{std::nullopt};
+  EXPECT_EQ(f.touch.TargetLeft(), 0);
+  EXPECT_EQ(f.touch.TargetTop(), 0);
+  EXPECT_EQ(f.touch.TargetWidth(), 720);
+  EXPECT_EQ(f.touch.TargetHeight(), 480);
+  EXPECT_EQ(f.touchOut.initializeCalls, 1);
+  EXPECT_EQ(f.touch.MapPoint(0x7FFF, 0x7FFF), (ScreenPoint{719, 479}));
+}
+
+TEST(TouchInjectorInit, ChordCodesDefaultUntilStored) {
+  RecordingKeyOutput keyOut;
+  ButtonState buttons;
+  KeyInjector keys{keyOut, buttons};
+  EXPECT_EQ(keys.MenuChordCode(), 0x0111007Au);
+  EXPECT_EQ(keys.BackChordCode(), 0x0111007Bu);
+}
+
+TEST(TouchInjectorMapping, SignedProductTruncatedNoClipping) {
+  struct Case {
+    MonitorRect monitor;
+    int u, v;
+    ScreenPoint expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, 0, 0, {0, 0}},
+      {{0, 0, 1920, 1080}, 0x4000, 0x4000, {960, 540}},
+      {{0, 0, 1920, 1080}, 0x7FFF, 0x7FFF, {1919, 1079}},
+      // Beyond the edge: mapped by the same formula, not clipped.
+      {{0, 0, 1920, 1080}, 0x8000, 0xFFFE, {1920, 2159}},
+      // Left of the primary monitor: negative pixels.
+      {{-1920, 0, 0, 1080}, 0, 0x7FFF, {-1920, 1079}},
+      {{-1920, 0, 0, 1080}, 0x4000, 0, {-960, 0}},
+      {{-1920, 0, 0, 1080}, 0x7FFF, 0, {-1}},
+      {{1280, -1024, 2560, 0}, 0x7FFF, 0x4000, {2559, -512}},
+      // Truncation, not rounding: 1366 * 0x7FFF / 32768 = 1365.96.
+      {{0, 0, 1366, 768}, 0x7FFF, 0x7FFF, {1365, 767}},
+  };
+  for (const Case& c : cases) {
+    Fixture f{c.monitor};
+    EXPECT_EQ(f.touch.MapPoint(c.u, c.v), c.expected)
+        << "monitor left " << c.monitor.left << " u " << c.u << " v " << c.v;
+  }
+}
+
+TEST(TouchInjectorMapping, NegativePositionsAreInjectedAsComputed) {
+  Fixture f{MonitorRect{-1920, 0, 0, 1080}};
+  f.touch.HandleTouchReport(1, 0x4000, 0x7FFF, None, None);
+  ASSERT_EQ(f.touchOut.frames.size(), 1u);
+  EXPECT_EQ(f.touchOut.frames[0], (std::vector{C0(PointerDown, {-960, 1079})}));
+}
+
+// Every row of the state table, from each contact count.
+TEST(TouchInjectorStateTable, EveryRow) {
+  enum Before { None0, OneA, TwoAB };
+  enum Report { OneC, TwoCD, Rel };
+  struct Row {
+    Before before;
+    Report report;
+    std::vector<TouchContact> injected;  // empty: no call
+    int countAfter;
+    ScreenPoint contact0, contact1;
+  };
+  const Row rows[] = {
+      {None0, OneC, {C0(PointerDown, C.px)}, 1, C.px, {}},
+      {OneA, OneC, {C0(PointerUpdate, C.px)}, 1, C.px, {}},
+      {TwoAB, OneC, {C0(PointerUpdate, C.px), C1(PointerUp, B.px)}, 1, C.px, B.px},
+      {None0, TwoCD, {C0(PointerDown, C.px), C1(PointerDown, D.px)}, 2, C.px, D.px},
+      // Contact 0 is held at its remembered position for this frame.
+      {OneA, TwoCD, {C0(PointerUpdate, A.px), C1(PointerDown, D.px)}, 2, C.px, D.px},
+      {TwoAB, TwoCD, {C0(PointerUpdate, C.px), C1(PointerUpdate, D.px)}, 2, C.px, D.px},
+      {None0, Rel, {}, 0, {}, {}},
+      {OneA, Rel, {C0(PointerUp, A.px)}, 0, A.px, {}},
+      {TwoAB, Rel, {C0(PointerUp, A.px), C1(PointerUp, B.px)}, 0, A.px, B.px},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "before " << row.before << " report " << row.report);
+    Fixture f;
+    if (row.before == OneA) f.One(A);
+    if (row.before == TwoAB) f.Two(A, B);
+    f.touchOut.frames.clear();
+
+    if (row.report == OneC) f.One(C);
+    if (row.report == TwoCD) f.Two(C, D);
+    if (row.report == Rel) f.Release();
+
+    if (row.injected.empty()) {
+      EXPECT_TRUE(f.touchOut.frames.empty());
+    } else {
+      ASSERT_EQ(f.touchOut.frames.size(), 1u);
+      EXPECT_EQ(f.touchOut.frames[0], row.injected);
+    }
+    EXPECT_EQ(f.touch.ContactCount(), row.countAfter);
+    EXPECT_EQ(f.touch.Contact0(), row.contact0);
+    if (row.before == TwoAB || row.report == TwoCD) {
+      EXPECT_EQ(f.touch.Contact1(), row.contact1);
+    }
+  }
+}
+
+TEST(TouchInjectorStateTable, ReleaseForms) {
+  struct Case {
+    int pointCount, x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {0, C.u, C.v, D.u, D.v},       {3, C.u, C.v, D.u, D.v},  {0xFFFF, C.u, C.v, D.u, D.v},
+      {1, None, C.v, D.u, D.v},      {1, C.u, None, D.u, D.v}, {2, None, C.v, D.u, D.v},
+      {2, C.u, None, D.u, D.v},      {2, C.u, C.v, None, D.v}, {2, C.u, C.v, D.u, None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "count " << c.pointCount << " " << c.x1 << " " << c.y1
+                                    << " " << c.x2 << " " << c.y2);
+    Fixture f;
+    f.One(A);
+    f.touch.HandleTouchReport(c.pointCount, c.x1, c.y1, c.x2, c.y2);
+    ASSERT_EQ(f.touchOut.frames.size(), 2u);
+    EXPECT_EQ(f.touchOut.frames[1], (std::vector{C0(PointerUp, A.px)}));
+    EXPECT_EQ(f.touch.ContactCount(), 0);
+  }
+}
+
+TEST(TouchInjectorStateTable, OnePointIgnoresSecondCoordinates) {
+  Fixture f;
+  f.touch.HandleTouchReport(1, C.u, C.v, None, 5);
+  ASSERT_EQ(f.touchOut.frames.size(), 1u);
+  EXPECT_EQ(f.touchOut.frames[0], (std::vector{C0(PointerDown, C.px)}));
+}
+
+// A pinch with finger changes, frame by frame.
+TEST(TouchInjectorStateTable, OneTwoOneSequence) {
+  Fixture f;
+  f.One(A);
+  f.Two(B, C);  // contact 0 stays at A this frame
+  f.Two(C, D);
+  f.One(B);  // contact 1 lifted where it was, contact 0 moves
+  f.One(A);  // now an update of contact 0
+  f.Release();
+  f.Release();
+  const std::vector<std::vector<TouchContact>> expected = {
+      {C0(PointerDown, A.px)},
+      {C0(PointerUpdate, A.px), C1(PointerDown, C.px)},
+      {C0(PointerUpdate, C.px), C1(PointerUpdate, D.px)},
+      {C0(PointerUpdate, B.px), C1(PointerUp, D.px)},
+      {C0(PointerUpdate, A.px)},
+      {C0(PointerUp, A.px)},
+  };
+  EXPECT_EQ(f.touchOut.frames, expected);
+}
+
+std::vector<std::uint8_t> ShortForm(int duration, int count, int x1, int y1) {
+  return {0x43, 0x00, std::uint8_t(duration >> 8), std::uint8_t(duration), std::uint8_t(count),
+          0x00, std::uint8_t(x1 >> 8),       std::uint8_t(x1),       std::uint8_t(y1 >> 8),
+          std::uint8_t(y1)};
+}
+
+std::vector<std::uint8_t> LongForm(int duration, int count, int x1, int y1, int x2, int y2) {
+  auto body = ShortForm(duration, count, x1, y1);
+  body.insert(body.end(), {0x00, std::uint8_t(x2 >> 8), std::uint8_t(x2), std::uint8_t(y2 >> 8),
+                           std::uint8_t(y2)});
+  return body;
+}
+
+void Command(Fixture& f, const std::vector<std::uint8_t>& body) {
+  f.touch.HandleTouchCommand(body.data(), static_cast<int>(body.size()));
+}
+
+TEST(TouchInjectorCommand, ShortFormDecodesIntoReport) {
+  Fixture f;
+  Command(f, ShortForm(2500, 1, 0x4000, 0x2000));
+  EXPECT_EQ(f.report.pointCount, 1);
+  EXPECT_EQ(f.report.durationMs, 2500);
+  EXPECT_EQ(f.report.durationMs / 1000, 2);
+  EXPECT_EQ(f.report.x1, 0x4000);
+  EXPECT_EQ(f.report.y1, 0x2000);
+  EXPECT_EQ(f.report.x2, 0xFFFF);
+  EXPECT_EQ(f.report.y2, 0xFFFF);
+  ASSERT_EQ(f.touchOut.frames.size(), 1u);
+  EXPECT_EQ(f.touchOut.frames[0], (std::vector{C0(PointerDown, {960, 270})}));
+}
+
+TEST(TouchInjectorCommand, PointCountIsSignWidened) {
+  Fixture f;
+  f.One(A);
+  Command(f, ShortForm(0, 0xFF, 0x4000, 0x4000));
+  EXPECT_EQ(f.report.pointCount, -1);
+  EXPECT_EQ(static_cast<std::uint16_t>(f.report.pointCount), 0xFFFF);
+  EXPECT_EQ(f.touch.ContactCount(), 0);
+  ASSERT_EQ(f.touchOut.frames.size(), 2u);
+  EXPECT_EQ(f.touchOut.frames[1], (std::vector{C0(PointerUp, A.px)}));
+}
+
+TEST(TouchInjectorCommand, NoCoordinateActsAsRelease) {
+  Fixture f;
+  Command(f, ShortForm(0, 1, 0xFFFF, 0x4000));
+  EXPECT_TRUE(f.touchOut.frames.empty());
+  EXPECT_EQ(f.touch.ContactCount(), 0);
+  EXPECT_EQ(f.report.x1, 0xFFFF);
+}
+
+TEST(TouchInjectorCommand, ShortFormTwoPointsUsesStoredSecondPoint) {
+  Fixture f;
+  // No long form yet: no second point, so a release from no contact injects nothing.
+  Command(f, ShortForm(0, 2, A.u, A.v));
+  EXPECT_TRUE(f.touchOut.frames.empty());
+  EXPECT_EQ(f.touch.ContactCount(), 0);
+
+  Command(f, LongForm(0, 2, A.u, A.v, B.u, B.v));
+  EXPECT_EQ(f.report.x2, B.u);
+  EXPECT_EQ(f.report.y2, B.v);
+  Command(f, ShortForm(0, 2, C.u, C.v));
+  const std::vector<std::vector<TouchContact>> expected = {
+      {C0(PointerDown, A.px), C1(PointerDown, B.px)},
+      {C0(PointerUpdate, C.px), C1(PointerUpdate, B.px)},
+  };
+  EXPECT_EQ(f.touchOut.frames, expected);
+}
+
+TEST(TouchInjectorCommand, LongFormOnePointLeavesSecondPoint) {
+  Fixture f;
+  Command(f, LongForm(0, 2, A.u, A.v, B.u, B.v));
+  Command(f, LongForm(0, 1, C.u, C.v, D.u, D.v));
+  EXPECT_EQ(f.report.pointCount, 1);
+  EXPECT_EQ(f.report.x2, B.u);
+  EXPECT_EQ(f.report.y2, B.v);
+  ASSERT_EQ(f.touchOut.frames.size(), 2u);
+  EXPECT_EQ(f.touchOut.frames[1], (std::vector{C0(PointerUpdate, C.px), C1(PointerUp, B.px)}));
+}
+
+}  // namespace
+}  // namespace tavrel

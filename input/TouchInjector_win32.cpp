@@ -1,0 +1,70 @@
+#include <windows.h>
+
+#include "input/TouchInjector.h"
+
+namespace tavrel {
+
+namespace {
+
+using InitializeTouchInjectionFn = BOOL(WINAPI*)(UINT32, DWORD);
+using InjectTouchInputFn = BOOL(WINAPI*)(UINT32, const POINTER_TOUCH_INFO*);
+
+// Bound at run time: a static import would keep the program from loading on Windows before 8
+// (where it must show its version message) and aborts it under Wine. Without the functions
+// touch injection is simply unavailable.
+class Win32TouchOutput final : public TouchOutput {
+ public:
+  Win32TouchOutput() {
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+      initialize = reinterpret_cast<InitializeTouchInjectionFn>(
+          reinterpret_cast<void*>(GetProcAddress(user32, "InitializeTouchInjection")));
+      inject = reinterpret_cast<InjectTouchInputFn>(
+          reinterpret_cast<void*>(GetProcAddress(user32, "InjectTouchInput")));
+    }
+  }
+
+  void Initialize() override {
+    if (initialize) initialize(2, TOUCH_FEEDBACK_NONE);
+  }
+
+  bool Inject(int count, const TouchContact (&contacts)[2]) override {
+    POINTER_TOUCH_INFO records[2];
+    ZeroMemory(records, sizeof records);
+    for (int i = 0; i < 2; ++i) {
+      records[i].pointerInfo.pointerType = PT_TOUCH;
+      records[i].pointerInfo.pointerId = contacts[i].pointerId;
+      records[i].pointerInfo.pointerFlags = contacts[i].flags;
+      records[i].pointerInfo.ptPixelLocation.x = contacts[i].position.x;
+      records[i].pointerInfo.ptPixelLocation.y = contacts[i].position.y;
+    }
+    return inject && inject(static_cast<UINT32>(count), records) != FALSE;
+  }
+
+ private:
+  InitializeTouchInjectionFn initialize = nullptr;
+  InjectTouchInputFn inject = nullptr;
+};
+
+class Win32MonitorLookup final : public MonitorLookup {
+ public:
+  std::optional<MonitorRect> NearestMonitor(void* window) override {
+    HMONITOR monitor = MonitorFromWindow(static_cast<HWND>(window), MONITOR_DEFAULTTONEAREST);
+    if (!monitor) return std::nullopt;
+    MONITORINFO info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof(MONITORINFO);
+    if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
+    return MonitorRect{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
+                       info.rcMonitor.bottom};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TouchOutput> CreateTouchOutput() { return std::make_unique<Win32TouchOutput>(); }
+
+std::unique_ptr<MonitorLookup> CreateMonitorLookup() {
+  return std::make_unique<Win32MonitorLookup>();
+}
+
+}  // namespace tavrel
