@@ -218,17 +218,28 @@ TEST(TouchInjectorStateTable, OneTwoOneSequence) {
   EXPECT_EQ(f.touchOut.frames, expected);
 }
 
-std::vector<std::uint8_t> ShortForm(int duration, int count, int x1, int y1) {
-  return {0x43, 0x00, std::uint8_t(duration >> 8), std::uint8_t(duration), std::uint8_t(count),
-          0x00, std::uint8_t(x1 >> 8),       std::uint8_t(x1),       std::uint8_t(y1 >> 8),
-          std::uint8_t(y1)};
+std::vector<std::uint8_t> LongForm(int duration, int count, int x1, int y1, int x2, int y2) {
+  return {0x43,
+          0x00,
+          std::uint8_t(duration >> 8),
+          std::uint8_t(duration),
+          std::uint8_t(count),
+          0x00,
+          std::uint8_t(x1 >> 8),
+          std::uint8_t(x1),
+          std::uint8_t(y1 >> 8),
+          std::uint8_t(y1),
+          0x00,
+          std::uint8_t(x2 >> 8),
+          std::uint8_t(x2),
+          std::uint8_t(y2 >> 8),
+          std::uint8_t(y2)};
 }
 
-std::vector<std::uint8_t> LongForm(int duration, int count, int x1, int y1, int x2, int y2) {
-  auto body = ShortForm(duration, count, x1, y1);
-  body.insert(body.end(), {0x00, std::uint8_t(x2 >> 8), std::uint8_t(x2), std::uint8_t(y2 >> 8),
-                           std::uint8_t(y2)});
-  return body;
+// The first ten bytes of the long form; the rest must not be read.
+std::vector<std::uint8_t> ShortForm(int duration, int count, int x1, int y1) {
+  const auto body = LongForm(duration, count, x1, y1, 0x1111, 0x1111);
+  return {body.begin(), body.begin() + 10};
 }
 
 void Command(Fixture& f, const std::vector<std::uint8_t>& body) {
