@@ -35,6 +35,10 @@ int SendOnce(SocketHandle s, const std::uint8_t* bytes, int length) {
   return static_cast<int>(send(s, reinterpret_cast<const char*>(bytes), length, flags));
 }
 
+void ShutdownSend(SocketHandle s) {
+  shutdown(s, 1);  // SHUT_WR and SD_SEND are both 1
+}
+
 void ResetSocket(SocketHandle s) {
   linger l;
   l.l_onoff = 1;

@@ -38,6 +38,8 @@ int RecvOnce(SocketHandle s, std::uint8_t* buffer, int capacity);
 int SendOnce(SocketHandle s, const std::uint8_t* bytes, int length);
 
 void CloseSocket(SocketHandle s);
+// Ends this side's sending (the peer then reads 0 bytes) and keeps receiving.
+void ShutdownSend(SocketHandle s);
 // The first argument of select() for this socket (ignored by Winsock).
 int SelectWidth(SocketHandle s);
 // Closes with a reset instead of an orderly shutdown (SO_LINGER 0).
