@@ -1,0 +1,106 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vehicle/NmeaWriter.h"
+
+namespace tavrel::testing {
+
+// Serial ports in memory. Records every open, write and close in order, from any thread, and
+// counts every write or close that uses a handle which is not open at that moment.
+class RecordingSerialPort : public SerialPortDriver {
+ public:
+  struct Event {
+    enum Kind { kOpen, kWrite, kClose } kind;
+    SerialPortHandle port;
+    std::string text;  // the name for kOpen, the bytes for kWrite
+  };
+
+  // Names that fail to open.
+  void FailToOpen(std::string name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failing_.insert(std::move(name));
+  }
+  // Runs inside Write before it is recorded, without the fake's lock held, so that a test can
+  // hold a writer there (or end it there by force).
+  void SetWriteHook(std::function<void()> hook) { writeHook_ = std::move(hook); }
+
+  SerialPortHandle Open(std::string_view name) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const SerialPortHandle port = failing_.count(std::string(name)) ? kNoPort : nextHandle_++;
+    if (port != kNoPort) open_.insert(port);
+    events_.push_back({Event::kOpen, port, std::string(name)});
+    return port;
+  }
+  void Write(SerialPortHandle port, const char* bytes, int length) override {
+    if (writeHook_) writeHook_();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_.count(port)) ++misuses_;
+    events_.push_back({Event::kWrite, port, std::string(bytes, static_cast<std::size_t>(length))});
+  }
+  void Close(SerialPortHandle port) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_.erase(port)) ++misuses_;
+    events_.push_back({Event::kClose, port, {}});
+  }
+
+  std::vector<Event> Events() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+  }
+  std::vector<std::string> WritesTo(SerialPortHandle port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> writes;
+    for (const Event& e : events_)
+      if (e.kind == Event::kWrite && e.port == port) writes.push_back(e.text);
+    return writes;
+  }
+  int CountOf(Event::Kind kind) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const Event& e : events_) n += e.kind == kind;
+    return n;
+  }
+  bool IsOpen(SerialPortHandle port) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return open_.count(port) != 0;
+  }
+  // Writes or closes on a handle that was not open.
+  int Misuses() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return misuses_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::function<void()> writeHook_;
+  std::set<std::string> failing_;
+  std::set<SerialPortHandle> open_;
+  std::vector<Event> events_;
+  SerialPortHandle nextHandle_ = 0x100;
+  int misuses_ = 0;
+};
+
+// A clock that always tells the same time and counts how often it was read.
+class FixedUtcClock : public UtcClock {
+ public:
+  explicit FixedUtcClock(UtcTime time = {2024, 3, 5, 1, 2, 3}) : time_(time) {}
+  UtcTime Now() override {
+    ++reads_;
+    return time_;
+  }
+  void Set(UtcTime time) { time_ = time; }
+  int Reads() const { return reads_.load(); }
+
+ private:
+  UtcTime time_;
+  std::atomic<int> reads_{0};
+};
+
+}  // namespace tavrel::testing
