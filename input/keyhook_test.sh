@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Real SendInput events from the key injector, as a low-level keyboard hook in another
+# process sees them; and the touch path running on a system without touch injection.
+#   keyhook_test.sh <input_probe.exe> <keyhook.exe> <build dir>
+set -u
+probe=$1
+keyhook=$2
+build=$3
+wine=${WINE:-wine}
+
+work=$(mktemp -d "$build/input-keyhook.XXXXXX")
+hook_pid=
+cleanup() {
+  if [ -n "$hook_pid" ]; then
+    kill "$hook_pid" 2>/dev/null
+    wait "$hook_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  for f in "$work"/*; do echo "--- $(basename "$f")"; cat "$f"; done >&2
+  exit 1
+}
+
+# wait_for <seconds> <command...>: polls every 0.1 s, bounded.
+wait_for() {
+  local limit=$(($1 * 10))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+events="$work/events.txt"
+win_events="Z:$(echo "$events" | tr / '\\')"
+timeout -k 5 240 "$wine" "$keyhook" "$win_events" 200 >"$work/keyhook.out" 2>"$work/keyhook.err" </dev/null &
+hook_pid=$!
+wait_for 120 grep -q '^# ready' "$events" 2>/dev/null || fail "keyhook did not get its hook in place"
+
+timeout -k 5 120 "$wine" "$probe" keys >"$work/keys.out" 2>"$work/keys.err" </dev/null
+rc=$?
+[ $rc -eq 0 ] || fail "input_probe keys ended with $rc"
+grep -q '^keys done' "$work/keys.out" || fail "input_probe keys did not finish"
+
+# No touch functions under Wine: the touch path must run through and inject nothing.
+timeout -k 5 120 "$wine" "$probe" touch >"$work/touch.out" 2>"$work/touch.err" </dev/null
+rc=$?
+[ $rc -eq 0 ] || fail "input_probe touch ended with $rc"
+grep -q '^touch done' "$work/touch.out" || fail "input_probe touch did not keep running"
+# Bound at run time, never imported: otherwise the program would not load without them.
+if x86_64-w64-mingw32-objdump -p "$probe" | grep -E 'InitializeTouchInjection|InjectTouchInput'; then
+  fail "the touch functions are imported statically"
+fi
+
+# Home tap; the default menu chord (Alt, Ctrl, Shift down with the extended flag, F11 down and
+# up, Shift, Ctrl, Alt up with the extended flag); no tap for the home press right after the
+# chord; a tap for the next one; play/pause. Scan codes are those of a PC keyboard.
+expected="vk=5B scan=5B ext=0 up=0 injected=1
+vk=5B scan=5B ext=0 up=1 injected=1
+vk=A4 scan=38 ext=1 up=0 injected=1
+vk=A2 scan=1D ext=1 up=0 injected=1
+vk=A0 scan=2A ext=1 up=0 injected=1
+vk=7A scan=57 ext=0 up=0 injected=1
+vk=7A scan=57 ext=0 up=1 injected=1
+vk=A0 scan=2A ext=1 up=1 injected=1
+vk=A2 scan=1D ext=1 up=1 injected=1
+vk=A4 scan=38 ext=1 up=1 injected=1
+vk=5B scan=5B ext=0 up=0 injected=1
+vk=5B scan=5B ext=0 up=1 injected=1
+vk=B3 ext=0 up=0 injected=1
+vk=B3 ext=0 up=1 injected=1"
+count_events() { [ "$(grep -c '^vk=' "$events")" -ge 14 ]; }
+wait_for 30 count_events || fail "fewer key events than expected"
+# The media key's scan code depends on the keyboard layout: not compared.
+actual=$(grep '^vk=' "$events" | sed -E 's/ flags=[0-9A-F]+//; s/ msg=.*//; s/^(vk=B3) scan=[0-9A-F]+/\1/')
+if [ "$actual" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$actual") >&2
+  fail "key events differ"
+fi
+echo "keyhook saw the expected 14 events; touch path ran without touch injection"
