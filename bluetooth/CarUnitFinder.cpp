@@ -1,0 +1,23 @@
+#include "bluetooth/CarUnitFinder.h"
+
+namespace tavrel {
+
+bool IsCarUnitName(std::string_view name) {
+  return name.starts_with("SPH-DA0") || name.starts_with("SPH-DA99");
+}
+
+bool FindCarUnit(DeviceEnumerator& devices, CarUnit& carUnit) {
+  KnownDevice device;
+  if (!devices.First(device)) return false;
+  while (!IsCarUnitName(device.name)) {
+    if (!devices.Next(device)) {
+      devices.Close();
+      return false;
+    }
+  }
+  devices.Close();
+  carUnit = CarUnit{device.name, device.address};
+  return true;
+}
+
+}  // namespace tavrel

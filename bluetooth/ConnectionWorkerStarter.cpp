@@ -1,0 +1,11 @@
+#include "bluetooth/RfcommHost.h"
+
+namespace tavrel {
+
+WorkerStarter ConnectionWorkerStarter(LinkContext& context) {
+  return [&context](SocketHandle connection) {
+    return WorkerThread::Start([connection, &context] { return ConnectionWorker(connection, context); });
+  };
+}
+
+}  // namespace tavrel

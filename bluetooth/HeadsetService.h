@@ -1,0 +1,69 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "link/StatusPanel.h"
+#include "link/Ticks.h"
+
+namespace tavrel {
+
+// The Windows service control manager as the hands-free control needs it. A handle of 0 is
+// no handle (the open failed).
+class ServiceControl {
+ public:
+  using Handle = std::uintptr_t;
+  enum class Access { StopAndQuery, StartAndQuery };
+  enum class State : std::uint32_t { Stopped = 1, Running = 4 };
+
+  virtual ~ServiceControl() = default;
+  virtual Handle OpenManager() = 0;  // local machine, active database, GENERIC_EXECUTE
+  virtual Handle OpenService(Handle manager, std::string_view name, Access access) = 0;
+  // QueryServiceStatus: false when the query fails, else dwCurrentState in `state`.
+  virtual bool QueryState(Handle service, std::uint32_t& state) = 0;
+  virtual bool SendStop(Handle service) = 0;  // ControlService(SERVICE_CONTROL_STOP)
+  virtual bool Start(Handle service) = 0;     // StartServiceW with no arguments
+  virtual void Close(Handle handle) = 0;      // CloseServiceHandle
+};
+
+// The Windows service control manager; where there is none (the native build) every open fails.
+std::unique_ptr<ServiceControl> CreateServiceControl();
+
+inline constexpr std::string_view HeadsetServiceName = "BthHFSrv";
+
+// Stops the hands-free service if it runs, then starts it. True when it was stopped (or
+// already was) and Windows accepted the start. Texts go to the link line.
+bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks);
+
+// Stops the hands-free service, trying again for as long as it does not stop. True when it
+// is stopped. The retries end when hostRunning is cleared, so that closing the program is not
+// held up by a service that never stops.
+bool StopHeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
+                        const std::atomic<int>& hostRunning);
+
+// The two operations as the host thread calls them; their results are not used there.
+class HandsFreeControl {
+ public:
+  virtual ~HandsFreeControl() = default;
+  virtual void Restart() = 0;
+  virtual void Stop() = 0;
+};
+
+// HandsFreeControl over the service control manager.
+class HeadsetService final : public HandsFreeControl {
+ public:
+  HeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
+                 const std::atomic<int>& hostRunning)
+      : control_(control), status_(status), ticks_(ticks), hostRunning_(hostRunning) {}
+  void Restart() override { RestartHeadsetService(control_, status_, ticks_); }
+  void Stop() override { StopHeadsetService(control_, status_, ticks_, hostRunning_); }
+
+ private:
+  ServiceControl& control_;
+  StatusPanel& status_;
+  const Ticks& ticks_;
+  const std::atomic<int>& hostRunning_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "bluetooth/CarUnitFinder.h"
+#include "link/Socket.h"
+
+namespace tavrel {
+
+// An address on the host's transport: a Bluetooth address and RFCOMM channel, or an IPv4
+// address and TCP port for the development transport.
+struct HostAddress {
+  std::uint64_t address = 0;
+  int channel = 0;
+};
+
+// What the host thread does to the operating system: find the car unit, and run one
+// listening cycle (open, register, wait, accept, delete the record, close, release). Each
+// step reports its own failure so that the host decides what follows.
+class HostTransport {
+ public:
+  virtual ~HostTransport() = default;
+
+  virtual bool FindCarUnit(CarUnit& carUnit) = 0;
+
+  virtual bool Startup() = 0;                                 // WSAStartup 2.2
+  virtual bool OpenSocket() = 0;                              // socket(AF_BTH, ...)
+  virtual bool CheckProtocol() = 0;                           // getsockopt(SO_PROTOCOL_INFOW)
+  virtual bool Bind() = 0;                                    // any local radio, any channel
+  virtual bool QueryLocalAddress(HostAddress& local) = 0;     // getsockname
+  virtual bool Listen(int backlog) = 0;
+  virtual bool RegisterService() = 0;                         // WSASetServiceW register
+  // select() for reading: 1 ready, 0 time-out, -1 failed.
+  virtual int WaitReadable(int timeoutMs) = 0;
+  // InvalidSocket on failure; then LastError() tells why.
+  virtual SocketHandle Accept(HostAddress& peer) = 0;
+  virtual int LastError() = 0;
+  virtual void CloseConnection(SocketHandle connection) = 0;
+  virtual void DeleteService() = 0;                           // WSASetServiceW delete
+  virtual void CloseListener() = 0;
+  virtual void Cleanup() = 0;                                 // WSACleanup
+};
+
+// RFCOMM over the Windows Bluetooth stack, with the service record the car unit looks for.
+// Where there is no Windows Bluetooth stack (the native build) no car unit is ever found.
+std::unique_ptr<HostTransport> CreateBluetoothTransport();
+
+// Development transport: TCP on 127.0.0.1:port, no device search and no service record;
+// only loopback peers are accepted. Port 0 takes any free port for each cycle.
+std::unique_ptr<HostTransport> CreateLoopbackTransport(std::uint16_t port);
+
+}  // namespace tavrel

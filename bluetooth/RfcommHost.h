@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bluetooth/HeadsetService.h"
+#include "bluetooth/HostTransport.h"
+#include "link/SharedFlags.h"
+#include "link/Socket.h"
+#include "link/StatusPanel.h"
+#include "link/Ticks.h"
+#include "link/WorkerThread.h"
+
+namespace tavrel {
+
+// Starts the connection worker for an accepted socket (nullptr when no thread could be made).
+using WorkerStarter = std::function<std::unique_ptr<WorkerThread>(SocketHandle connection)>;
+
+// Everything the host thread works with. `status` is the dialog's status display: the host
+// and the worker it starts write into the same panel.
+struct HostEnvironment {
+  SharedFlags& flags;
+  StatusPanel& status;
+  const Ticks& ticks;
+  HostTransport& transport;
+  HandsFreeControl& handsFree;
+  WorkerStarter startWorker;
+  // The diagnostic lines; nothing depends on them.
+  std::function<void(const std::string& line)> diagnostic;
+};
+
+// The host thread's body: find the car unit, offer the service, wait for the car unit,
+// run one link at a time, and offer the service again. Returns when hostRunning is cleared
+// or the socket layer fails.
+void RunRfcommHost(HostEnvironment& env);
+
+// Diagnostic lines to standard output, as the product prints them.
+void PrintDiagnostic(const std::string& line);
+
+}  // namespace tavrel
+
+#include "link/ConnectionWorker.h"
+
+namespace tavrel {
+
+// The product's worker starter: a ConnectionWorker thread over the accepted socket.
+WorkerStarter ConnectionWorkerStarter(LinkContext& context);
+
+}  // namespace tavrel

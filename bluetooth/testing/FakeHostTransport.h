@@ -1,0 +1,83 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "bluetooth/HostTransport.h"
+#include "bluetooth/testing/EventLog.h"
+
+namespace tavrel::testing {
+
+// A scripted listening cycle. Every call goes into the log; `failAt` names the one step that
+// fails ("Startup", "Socket", "Protocol", "Bind", "Query1", "Query2", "Listen", "Register",
+// "Accept"); `onWait` decides each select result (cycle and wait number count from 1).
+class FakeHostTransport : public HostTransport {
+ public:
+  explicit FakeHostTransport(EventLog& log) : log_(log) {}
+
+  CarUnit carUnit{"SPH-DA0123", 0x00AABBCCDDEEull};
+  int searchFailures = 0;  // failed searches before the car unit is found
+  std::string failAt;
+  HostAddress local{0x0011AABBCCDDull, 5};
+  std::function<int(int cycle, int wait)> onWait = [](int, int) { return 0; };
+  // The peer of each accept, in order; the car unit on channel 3 once they run out.
+  std::vector<HostAddress> peers;
+  int acceptError = 10050;
+
+  std::atomic<int> cycles{0};
+  std::atomic<int> waitsInCycle{0};
+  std::atomic<int> totalWaits{0};
+
+  bool FindCarUnit(CarUnit& found) override {
+    log_.Add("Find");
+    if (searches_++ < searchFailures) return false;
+    found = carUnit;
+    return true;
+  }
+  bool Startup() override {
+    ++cycles;
+    waitsInCycle = 0;
+    return Step("Startup");
+  }
+  bool OpenSocket() override { return Step("Socket"); }
+  bool CheckProtocol() override { return Step("Protocol"); }
+  bool Bind() override { return Step("Bind"); }
+  bool QueryLocalAddress(HostAddress& address) override {
+    address = local;
+    return Step(queries_++ % 2 == 0 ? "Query1" : "Query2");
+  }
+  bool Listen(int backlog) override { return Step("Listen" + std::string(backlog == 10 ? "" : "?")); }
+  bool RegisterService() override { return Step("Register"); }
+  int WaitReadable(int) override {
+    ++totalWaits;
+    int result = onWait(cycles, ++waitsInCycle);
+    if (result != 0) log_.Add("Ready");
+    return result;
+  }
+  SocketHandle Accept(HostAddress& peer) override {
+    if (!Step("Accept")) return InvalidSocket;
+    peer = accepts_ < peers.size() ? peers[accepts_] : HostAddress{carUnit.address, 3};
+    ++accepts_;
+    return static_cast<SocketHandle>(100 + accepts_);
+  }
+  int LastError() override { return acceptError; }
+  void CloseConnection(SocketHandle connection) override {
+    log_.Add("CloseConnection " + std::to_string(static_cast<long long>(connection)));
+  }
+  void DeleteService() override { log_.Add("Delete"); }
+  void CloseListener() override { log_.Add("CloseListener"); }
+  void Cleanup() override { log_.Add("Cleanup"); }
+
+ private:
+  bool Step(const std::string& name) {
+    log_.Add(name);
+    return name != failAt;
+  }
+
+  EventLog& log_;
+  int searches_ = 0;
+  int queries_ = 0;
+  std::size_t accepts_ = 0;
+};
+
+}  // namespace tavrel::testing
