@@ -1,5 +1,7 @@
 #include "input/KeyInjector.h"
 
+#include "link/LinkFrames.h"
+
 namespace tavrel {
 
 namespace {
@@ -16,9 +18,6 @@ constexpr std::uint8_t PendingMenu = 1;
 constexpr std::uint8_t PendingBack = 2;
 constexpr std::uint8_t ActedUpon = 0xFF;
 constexpr std::int32_t LongPressHolds = 100;
-
-// 9F 02 'R' 00 00 checksum 9F 03: tells the car unit its back button was held long.
-constexpr std::uint8_t LongPressFrame[] = {0x9F, 0x02, 0x52, 0x00, 0x00, 0x52, 0x9F, 0x03};
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
