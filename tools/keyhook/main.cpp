@@ -1,6 +1,6 @@
 // keyhook: records the keyboard events the system sees, for tests that check injected keys.
 //
-//   keyhook.exe <output file> [seconds, default 60]
+//   keyhook.exe <output file> [seconds, 1 to 86400, default 60]
 //
 // Installs a low-level keyboard hook and appends one line per event to the output file,
 // flushed at once so another process can follow it:
@@ -55,8 +55,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const long seconds = argc == 3 ? std::wcstol(argv[2], nullptr, 10) : 60;
-  if (seconds <= 0) {
-    std::fwprintf(stderr, L"keyhook: the time limit must be a positive number of seconds\n");
+  if (seconds <= 0 || seconds > 86400) {
+    std::fwprintf(stderr, L"keyhook: the time limit must be 1 to 86400 seconds\n");
     return 2;
   }
   output = _wfopen(argv[1], L"ab");
