@@ -1,0 +1,41 @@
+#pragma once
+#include "input/ButtonState.h"
+#include "input/KeyInjector.h"
+#include "input/TouchInjector.h"
+#include "input/TouchReport.h"
+#include "link/CommandSink.h"
+#include "link/StatusPanel.h"
+#include "vehicle/NmeaWriter.h"
+#include "vehicle/VehicleFix.h"
+
+namespace tavrel {
+
+// The program's handlers for the commands dispatch accepts, all run on the connection
+// worker: vehicle data to the fix and the NMEA ports, touch and buttons to the injectors,
+// and the detail text from the three records they keep.
+class CommandHandlers : public CommandSink {
+ public:
+  CommandHandlers(VehicleFix& fix, NmeaWriter& nmea, TouchInjector& touch, KeyInjector& keys,
+                  const ButtonState& buttons, const TouchReport& touchReport, StatusPanel& status)
+      : fix(fix), nmea(nmea), touch(touch), keys(keys), buttons(buttons), touchReport(touchReport),
+        status(status) {}
+
+  void VehicleData(const std::uint8_t* body) override;
+  void ButtonCommand(const std::uint8_t* body, int bodyLength, FrameSender& link) override;
+  void TouchCommand(const std::uint8_t* body, int bodyLength) override;
+  void MediaCommand(const std::uint8_t* body) override;
+  // Rewrites the detail area, only while the main window is visible: a hidden window keeps
+  // its old text until the next command after it is shown again.
+  void RefreshDetailText() override;
+
+ private:
+  VehicleFix& fix;
+  NmeaWriter& nmea;
+  TouchInjector& touch;
+  KeyInjector& keys;
+  const ButtonState& buttons;
+  const TouchReport& touchReport;
+  StatusPanel& status;
+};
+
+}  // namespace tavrel

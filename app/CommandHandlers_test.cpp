@@ -1,0 +1,101 @@
+#include "app/CommandHandlers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "input/testing/RecordingKeyOutput.h"
+#include "input/testing/RecordingTouchOutput.h"
+#include "link/CommandDispatcher.h"
+#include "link/testing/RecordingStatusPanel.h"
+#include "vehicle/testing/RecordingSerialPort.h"
+#include "vehicle/testing/VehicleBody.h"
+
+namespace tavrel {
+namespace {
+
+// The program's handlers behind the real dispatcher, with recording seams at the edges.
+struct Program {
+  Program() : keys(keyOutput, buttons), touch(touchOutput, monitors, keys, touchReport),
+              nmea(ports, clock), handlers(fix, nmea, touch, keys, buttons, touchReport, status),
+              dispatcher(link, handlers) {
+    nmea.InitNmeaOutput(fix, "COM5", "", 1, 1, 1.025, 1.025);
+  }
+
+  // Hands one body to dispatch the way the assembler stores it: body, checksum, 0x9F.
+  void Receive(std::vector<std::uint8_t> body) {
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : body) sum ^= b;
+    body.push_back(sum);
+    body.push_back(0x9F);
+    dispatcher.DispatchFrame(body.data(), static_cast<int>(body.size()));
+  }
+
+  std::vector<std::string> DetailTexts() { return status.Texts(StatusControl::DetailText); }
+
+  RecordingKeyOutput keyOutput;
+  ButtonState buttons;
+  KeyInjector keys;
+  RecordingTouchOutput touchOutput;
+  FakeMonitorLookup monitors;
+  TouchReport touchReport;
+  TouchInjector touch;
+  testing::RecordingSerialPort ports;
+  testing::FixedUtcClock clock;
+  VehicleFix fix;
+  NmeaWriter nmea;
+  testing::RecordingStatusPanel status;
+  CommandHandlers handlers;
+  RecordingFrameSender link;
+  CommandDispatcher dispatcher;
+};
+
+TEST(CommandHandlers, AButtonBeforeAnyTouchShowsNoPointsAndNoCoordinates) {
+  Program p;
+  p.Receive({0x41, 0x00, 0x01});  // home pressed
+  ASSERT_EQ(p.DetailTexts().size(), 1u);
+  EXPECT_TRUE(p.DetailTexts()[0].starts_with(
+      "BUTTON: home:01 menu:00 back:00 last:00\r\n\r\n"
+      "TOUCH:  持続= 0秒  点数= 0\r\n"
+      "        (65535, 65535) - (65535, 65535)\r\n"));
+  EXPECT_EQ(p.keyOutput.events.size(), 2u);  // the Windows key tapped
+}
+
+TEST(CommandHandlers, TouchIsInjectedAndShown) {
+  Program p;
+  p.touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
+  p.Receive({0x43, 0x00, 0x09, 0xC4, 0x01, 0x00, 0x40, 0x00, 0x20, 0x00});  // 2500 ms, one point
+  EXPECT_EQ(p.touchOutput.frames.size(), 1u);
+  ASSERT_EQ(p.DetailTexts().size(), 1u);
+  EXPECT_NE(p.DetailTexts()[0].find("持続= 2秒  点数= 1\r\n        (16384,  8192) - (65535, 65535)"),
+            std::string::npos);
+}
+
+TEST(CommandHandlers, VehicleDataGoesToThePortsAndToTheDetailOnlyWhileTheWindowIsShown) {
+  Program p;
+  auto body = testing::VehicleBody::Satellite(35.5 * 3600, 139.25 * 3600);
+  std::vector<std::uint8_t> bytes(body.data(), body.data() + kVehicleDataBodyLength);
+
+  p.status.SetVisible(false);
+  p.Receive(bytes);
+  EXPECT_TRUE(p.DetailTexts().empty());
+  ASSERT_EQ(p.ports.WritesTo(p.nmea.port1()).size(), 1u);
+  EXPECT_TRUE(p.ports.WritesTo(p.nmea.port1())[0].starts_with("$GPRMC,"));
+
+  p.status.SetVisible(true);
+  p.Receive(bytes);
+  ASSERT_EQ(p.DetailTexts().size(), 1u);
+  EXPECT_NE(p.DetailTexts()[0].find("    Latitude:\t35.500000\r\n    Longitude:\t139.250000\r\n"),
+            std::string::npos);
+  EXPECT_EQ(p.ports.WritesTo(p.nmea.port1()).size(), 2u);
+}
+
+TEST(CommandHandlers, MediaKeysLeaveTheDetailAlone) {
+  Program p;
+  p.Receive({0x51, 0x03, 0x00});  // next track
+  EXPECT_EQ(p.keyOutput.events.size(), 2u);
+  EXPECT_TRUE(p.DetailTexts().empty());
+}
+
+}  // namespace
+}  // namespace tavrel
