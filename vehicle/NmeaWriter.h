@@ -110,7 +110,8 @@ class NmeaWriter {
   std::atomic<int> writerState_{0};
 };
 
-// The product's seams (Windows build only). The driver opens ports with OpenNmeaPort.
+// The product's seams (Windows build only). The driver opens ports with OpenNmeaPort
+// (vehicle/SerialPort.h).
 std::unique_ptr<SerialPortDriver> CreateSerialPortDriver();
 std::unique_ptr<UtcClock> CreateSystemUtcClock();
 

@@ -1,0 +1,69 @@
+// Writes NMEA sentences for one fix through the real serial ports, for the port and gpsd
+// tests. Usage:
+//   nmea_probe [--fixed-clock] [--repeat N] [--interval-ms MS]
+//              PORT1 PORT2 LATITUDE LONGITUDE ALTITUDE SPEED_KMH BEARING
+// An empty port name leaves that port unused. --fixed-clock writes 01:02:03 UTC, 5 March 2024.
+// Prints "port1=open|none port2=open|none" and exits 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "vehicle/NmeaWriter.h"
+#include "vehicle/SerialPort.h"
+#include "vehicle/VehicleFix.h"
+
+namespace {
+
+class FixedClock final : public tavrel::UtcClock {
+ public:
+  tavrel::UtcTime Now() override { return {2024, 3, 5, 1, 2, 3}; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool fixedClock = false;
+  int repeat = 1;
+  int intervalMs = 0;
+  int i = 1;
+  for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    if (std::strcmp(argv[i], "--fixed-clock") == 0) {
+      fixedClock = true;
+    } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+      repeat = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--interval-ms") == 0 && i + 1 < argc) {
+      intervalMs = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (argc - i != 7) {
+    std::fprintf(stderr, "usage: nmea_probe [options] PORT1 PORT2 LAT LON ALT SPEED BEARING\n");
+    return 2;
+  }
+  auto driver = tavrel::CreateSerialPortDriver();
+  FixedClock fixed;
+  auto system = tavrel::CreateSystemUtcClock();
+  tavrel::NmeaWriter writer(*driver, fixedClock ? static_cast<tavrel::UtcClock&>(fixed) : *system);
+
+  tavrel::VehicleFix fix;
+  writer.InitNmeaOutput(fix, argv[i], argv[i + 1], 1, 1, 1.025, 1.025);
+  fix.latitude = std::strtod(argv[i + 2], nullptr);
+  fix.longitude = std::strtod(argv[i + 3], nullptr);
+  fix.altitude = std::strtod(argv[i + 4], nullptr);
+  fix.speed = std::strtod(argv[i + 5], nullptr);
+  fix.bearing = std::strtod(argv[i + 6], nullptr);
+  fix.sendReady = 1;
+  std::printf("port1=%s port2=%s\n", writer.port1() ? "open" : "none", writer.port2() ? "open" : "none");
+  std::fflush(stdout);
+  for (int n = 0; n < repeat; ++n) {
+    if (n > 0 && intervalMs > 0) Sleep(static_cast<DWORD>(intervalMs));
+    writer.WriteNmeaSentences(fix);
+  }
+  writer.ClosePorts();
+  return 0;
+}
