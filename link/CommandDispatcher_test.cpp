@@ -132,9 +132,7 @@ TEST(CommandDispatcherTest, FailedKeepAliveReplyIsIgnored) {
   CommandDispatcher dispatcher(link, sink);
   FrameAssembler assembler;
   // The reply fails; the frame after it in the same chunk is still handled.
-  Bytes chunk = testing::WireFrame({0x61, 0x00});
-  const Bytes touch = testing::WireFrame(Body(0x43, 10));
-  chunk.insert(chunk.end(), touch.begin(), touch.end());
+  const Bytes chunk = testing::Concat(testing::WireFrame({0x61, 0x00}), testing::WireFrame(Body(0x43, 10)));
   assembler.Feed(chunk.data(), static_cast<int>(chunk.size()), dispatcher);
   EXPECT_EQ(1u, link.Sent().size());
   EXPECT_EQ((std::vector<Kind>{Kind::Touch, Kind::RefreshDetailText}), sink.Kinds());

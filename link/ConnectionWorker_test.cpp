@@ -356,10 +356,7 @@ TEST_F(ConnectionWorkerTest, CompletedHandshakeEmptiesTheAssembler) {
   Start();
   Handshake();
   // Were the leftover kept, "61 9F 03" would complete a valid keep-alive request.
-  Bytes chunk{0x61, 0x9F, 0x03};
-  const Bytes media = testing::WireFrame({0x51, 0x00, 0x01});
-  chunk.insert(chunk.end(), media.begin(), media.end());
-  Send(chunk);
+  Send(testing::Concat({0x61, 0x9F, 0x03}, testing::WireFrame({0x51, 0x00, 0x01})));
   ASSERT_TRUE(WaitForCalls(1));
   EXPECT_EQ((std::vector<Kind>{Kind::Media}), sink.Kinds());
   EXPECT_TRUE(Silent());

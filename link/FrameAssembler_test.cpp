@@ -54,10 +54,7 @@ TEST_F(FrameAssemblerTest, PendingEscapeCarriesOverToTheNextChunk) {
 }
 
 TEST_F(FrameAssemblerTest, SeveralFramesInOneChunkComeInOrder) {
-  Bytes chunk = testing::WireFrame({0x51, 0x00, 0x01});
-  Bytes second = testing::WireFrame({0x61, 0x9F});
-  chunk.insert(chunk.end(), second.begin(), second.end());
-  Feed(chunk);
+  Feed(testing::Concat(testing::WireFrame({0x51, 0x00, 0x01}), testing::WireFrame({0x61, 0x9F})));
   ASSERT_EQ(2u, log.frames.size());
   EXPECT_EQ(testing::StoredFrame({0x51, 0x00, 0x01}), log.frames[0]);
   EXPECT_EQ(testing::StoredFrame({0x61, 0x9F}), log.frames[1]);
@@ -106,7 +103,7 @@ TEST_F(FrameAssemblerTest, OverlongFrameWrapsInsideTheBuffer) {
 
 TEST_F(FrameAssemblerTest, WritePositionWrapsExactlyAtTheBufferSize) {
   Bytes chunk{0x9F, 0x02};
-  chunk.insert(chunk.end(), FrameAssembler::BufferSize - 1, 0x11);
+  chunk.resize(2 + FrameAssembler::BufferSize - 1, 0x11);
   Feed(chunk);
   EXPECT_EQ(FrameAssembler::BufferSize - 1, assembler.FrameLength());
   Feed({0x22});

@@ -14,6 +14,7 @@ namespace tavrel {
 namespace {
 
 using testing::Bytes;
+using testing::Concat;
 using testing::PlainFrame;
 
 struct ReplyCase {
@@ -24,11 +25,6 @@ struct ReplyCase {
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 std::vector<ReplyCase> ReplyCases() {
   const Bytes step1 = PlainFrame({0x01, 0x00});

@@ -20,8 +20,12 @@ inline std::uint8_t XorOf(const Bytes& body) {
 // A handshake reply or any unescaped frame: 9F 02, body, checksum, 9F 03. `checksumFlip` is
 // XORed into the checksum to spoil it.
 inline Bytes PlainFrame(const Bytes& body, std::uint8_t checksumFlip = 0) {
-  Bytes out{0x9F, 0x02};
-  out.insert(out.end(), body.begin(), body.end());
+  // Built byte by byte: GCC 12 warns falsely about a range insert here.
+  Bytes out;
+  out.reserve(body.size() + 5);
+  out.push_back(0x9F);
+  out.push_back(0x02);
+  for (auto b : body) out.push_back(b);
   out.push_back(static_cast<std::uint8_t>(XorOf(body) ^ checksumFlip));
   out.push_back(0x9F);
   out.push_back(0x03);
@@ -65,6 +69,11 @@ inline Bytes ReadExactly(SocketHandle s, int n, int timeoutMs = 10000) {
   }
   out.resize(static_cast<std::size_t>(got));
   return out;
+}
+
+inline Bytes Concat(Bytes a, const Bytes& b) {
+  for (auto x : b) a.push_back(x);
+  return a;
 }
 
 inline bool SendAll(SocketHandle s, const Bytes& bytes) {
