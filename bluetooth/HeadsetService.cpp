@@ -47,7 +47,7 @@ struct Handles {
   bool OpenForStop(std::uint32_t& state) {
     manager = control.OpenManager();
     if (!manager) return false;
-    service = control.OpenService(manager, HeadsetServiceName, ServiceControl::Access::StopAndQuery);
+    service = control.OpenNamedService(manager, HeadsetServiceName, ServiceControl::Access::StopAndQuery);
     return service && control.QueryState(service, state);
   }
 };
@@ -74,7 +74,7 @@ bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const T
   }
   h.CloseService();
   status.SetText(StatusControl::LinkLine, RestartingText);
-  h.service = control.OpenService(h.manager, HeadsetServiceName, ServiceControl::Access::StartAndQuery);
+  h.service = control.OpenNamedService(h.manager, HeadsetServiceName, ServiceControl::Access::StartAndQuery);
   if (!h.service || !control.Start(h.service)) return fail();
   // Once Windows has accepted the start, the restart counts as done however the wait ends.
   PollFor(control, h.service, Running, ticks);

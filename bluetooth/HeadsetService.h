@@ -19,7 +19,7 @@ class ServiceControl {
 
   virtual ~ServiceControl() = default;
   virtual Handle OpenManager() = 0;  // local machine, active database, GENERIC_EXECUTE
-  virtual Handle OpenService(Handle manager, std::string_view name, Access access) = 0;
+  virtual Handle OpenNamedService(Handle manager, std::string_view name, Access access) = 0;
   // QueryServiceStatus: false when the query fails, else dwCurrentState in `state`.
   virtual bool QueryState(Handle service, std::uint32_t& state) = 0;
   virtual bool SendStop(Handle service) = 0;  // ControlService(SERVICE_CONTROL_STOP)

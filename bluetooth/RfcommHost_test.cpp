@@ -219,7 +219,9 @@ TEST_F(HostFixture, EveryEndOfALinkClosesItAndWaitsAgainFromPeriodOne) {
     };
     HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log), {}};
     auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
+    ASSERT_TRUE(ended);
 
     EXPECT_EQ(flags.linkLost, 0);
     EXPECT_EQ(flags.linkActive, 0);
@@ -272,7 +274,9 @@ TEST_F(HostFixture, SocketFailureAtAnyStepEndsTheThreadWithTheFailureText) {
     HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(worker, flags, log),
                         [&](const std::string& line) { diagnostics.push_back(line); }};
     auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
+    ASSERT_TRUE(ended);
 
     EXPECT_EQ(status.Last(StatusControl::HostLine), SocketFailure);
     EXPECT_EQ(flags.hostRunning, 1) << "the thread ends by itself";

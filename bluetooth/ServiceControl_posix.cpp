@@ -7,7 +7,7 @@ namespace {
 class NoServiceControl final : public ServiceControl {
  public:
   Handle OpenManager() override { return 0; }
-  Handle OpenService(Handle, std::string_view, Access) override { return 0; }
+  Handle OpenNamedService(Handle, std::string_view, Access) override { return 0; }
   bool QueryState(Handle, std::uint32_t&) override { return false; }
   bool SendStop(Handle) override { return false; }
   bool Start(Handle) override { return false; }

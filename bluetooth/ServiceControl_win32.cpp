@@ -12,7 +12,7 @@ ServiceControl::Handle FromHandle(SC_HANDLE h) { return reinterpret_cast<Service
 class Win32ServiceControl final : public ServiceControl {
  public:
   Handle OpenManager() override { return FromHandle(OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE)); }
-  Handle OpenService(Handle manager, std::string_view name, Access access) override {
+  Handle OpenNamedService(Handle manager, std::string_view name, Access access) override {
     DWORD rights = access == Access::StopAndQuery ? SERVICE_STOP | SERVICE_QUERY_STATUS
                                                   : SERVICE_START | SERVICE_QUERY_STATUS;
     return FromHandle(OpenServiceW(AsHandle(manager), Widen(name).c_str(), rights));

@@ -34,7 +34,7 @@ class FakeServiceControl : public ServiceControl {
     log_.Add("OpenManager");
     return managerOpens ? Take() : 0;
   }
-  Handle OpenService(Handle manager, std::string_view name, Access access) override {
+  Handle OpenNamedService(Handle manager, std::string_view name, Access access) override {
     log_.Add(std::string("OpenService ") + std::string(name) +
              (access == Access::StopAndQuery ? " stop|query" : " start|query"));
     if (!open.count(manager) || !serviceExists) return 0;
