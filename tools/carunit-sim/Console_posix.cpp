@@ -1,0 +1,7 @@
+#include "tools/carunit-sim/Simulator.h"
+
+namespace tavrel::sim {
+
+void PrepareStdout() {}
+
+}  // namespace tavrel::sim
