@@ -50,7 +50,8 @@ class HookedStatusPanel : public testing::RecordingStatusPanel {
 };
 
 // The worker on one end of a connected loopback pair; the test plays the car unit on the
-// other. A tick of 30 ms keeps every wait short while leaving the test's replies ample time.
+// other. A tick of 50 ms keeps every wait short while leaving the test's replies (due within
+// ten ticks) ample time on a loaded machine and under Wine.
 class ConnectionWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,7 +135,7 @@ class ConnectionWorkerTest : public ::testing::Test {
 
   SharedFlags flags;
   HookedStatusPanel status;
-  Ticks ticks{30};
+  Ticks ticks{50};
   testing::RecordingCommandSink sink;
   FrameAssembler assembler;
   LinkContext context{flags, status, ticks, sink, assembler};
