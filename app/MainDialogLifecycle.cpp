@@ -16,21 +16,15 @@ void MainDialogLifecycle::Start() {
   parts.InitNmeaOutput(ReadNmeaSettings(settings));
 
   PowerSettings power = ReadPowerSettings(settings);
-  if (power.autoPowerOff > 0) {
-    flags.powerWatchRunning = 1;
-    powerWatch = parts.StartPowerWatch(power);
-  }
+  if (power.autoPowerOff > 0) powerWatchStarted = parts.StartPowerWatch(power);
 
   flags.hostRunning = 1;
   hostThread = parts.StartHostThread();
 }
 
 void MainDialogLifecycle::Stop() {
-  if (powerWatch) {
-    flags.powerWatchRunning = 0;
-    StopWorkerThread(*powerWatch, ticks.ToMs(PowerWatchStopTicks));
-    powerWatch.reset();
-  }
+  if (powerWatchStarted) parts.StopPowerWatch();
+  powerWatchStarted = false;
   flags.powerWatchRunning = 0;
   if (started) parts.RemoveTrayIcon();
 

@@ -19,9 +19,11 @@ class DialogParts {
   virtual void MoveWindow(const WindowPosition& position) = 0;
   virtual void InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) = 0;
   virtual void InitNmeaOutput(const NmeaSettings& settings) = 0;
-  // Stores the mode and the wait for the watch and starts its thread; powerWatchRunning is
-  // already 1. nullptr when no thread could be made.
-  virtual std::unique_ptr<WorkerThread> StartPowerWatch(const PowerSettings& settings) = 0;
+  // Stores the mode and the wait for the watch, sets powerWatchRunning and starts the thread.
+  // False when no thread could be made.
+  virtual bool StartPowerWatch(const PowerSettings& settings) = 0;
+  // Clears powerWatchRunning, waits one tick for the thread and ends it by force if need be.
+  virtual void StopPowerWatch() = 0;
   // Starts the host thread; hostRunning is already 1. nullptr when no thread could be made.
   virtual std::unique_ptr<WorkerThread> StartHostThread() = 0;
   virtual void RemoveTrayIcon() = 0;
@@ -33,8 +35,7 @@ class DialogParts {
 // may start a link at once, and everything the link uses must be ready by then.
 class MainDialogLifecycle {
  public:
-  // Bounded waits for the threads to end before they are ended by force, in ticks.
-  static constexpr int PowerWatchStopTicks = 1;
+  // The bounded wait for the host thread to end before it is ended by force, in ticks.
   static constexpr int HostStopTicks = 5;
 
   MainDialogLifecycle(SharedFlags& flags, const Ticks& ticks, SettingsStore& settings,
@@ -49,7 +50,7 @@ class MainDialogLifecycle {
   // when Start never ran (an old Windows): it only clears hostRunning then.
   void Stop();
 
-  bool PowerWatchStarted() const { return powerWatch != nullptr; }
+  bool PowerWatchStarted() const { return powerWatchStarted; }
   bool HostThreadStarted() const { return hostThread != nullptr; }
 
  private:
@@ -58,7 +59,7 @@ class MainDialogLifecycle {
   SettingsStore& settings;
   DialogParts& parts;
   bool started = false;
-  std::unique_ptr<WorkerThread> powerWatch;
+  bool powerWatchStarted = false;
   std::unique_ptr<WorkerThread> hostThread;
 };
 

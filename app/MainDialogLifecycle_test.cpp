@@ -71,15 +71,11 @@ class FakeParts : public DialogParts {
     log.Add("nmea [" + s.nmeaSendComm1 + "][" + s.nmeaSendComm2 + "] " +
             std::to_string(s.positionRenewInterval) + " " + std::to_string(s.degreeRenewInterval));
   }
-  std::unique_ptr<WorkerThread> StartPowerWatch(const PowerSettings& s) override {
-    log.Add("power watch " + std::to_string(s.autoPowerOff) + " " + std::to_string(s.autoPowerOffWait) +
-            " running=" + std::to_string(flags.powerWatchRunning.load()));
-    return WorkerThread::Start([this] {
-      while (flags.powerWatchRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      log.Add("power watch ended");
-      return 0u;
-    });
+  bool StartPowerWatch(const PowerSettings& s) override {
+    log.Add("power watch " + std::to_string(s.autoPowerOff) + " " + std::to_string(s.autoPowerOffWait));
+    return true;
   }
+  void StopPowerWatch() override { log.Add("power watch stopped"); }
   std::unique_ptr<WorkerThread> StartHostThread() override {
     log.Add("host running=" + std::to_string(flags.hostRunning.load()));
     return WorkerThread::Start([this] {
@@ -121,12 +117,12 @@ TEST(MainDialogLifecycle, EachGroupIsReadJustBeforeItsUserAndTheHostComesLast) {
                           "read nmea_send_comm2", "read position_renew_interval",
                           "read degree_renew_interval", "read ns_vector_adjust",
                           "read ew_vector_adjust", "nmea [COM7][] 1 1", "read auto_power_off",
-                          "read auto_power_off_wait", "power watch 2 5 running=1",
+                          "read auto_power_off_wait", "power watch 2 5",
                           "host running=1"));
   EXPECT_TRUE(f.run.PowerWatchStarted());
 
   f.run.Stop();
-  EXPECT_THAT(f.log.Take(), ElementsAre("power watch ended", "tray remove", "host ended", "ports closed"));
+  EXPECT_THAT(f.log.Take(), ElementsAre("power watch stopped", "tray remove", "host ended", "ports closed"));
   EXPECT_EQ(f.flags.hostRunning, 0);
   EXPECT_EQ(f.flags.powerWatchRunning, 0);
 }

@@ -1,0 +1,21 @@
+#include "app/CommandLine.h"
+
+namespace tavrel {
+
+std::optional<std::uint16_t> FindLinkTcpPort(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i + 1 < args.size(); i++) {
+    if (args[i] != "--link-tcp") continue;
+    const std::string& text = args[i + 1];
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    unsigned port = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9') return std::nullopt;
+      port = port * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (port == 0 || port > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(port);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+// The development transport: "--link-tcp PORT" among the program's arguments (the first
+// argument, the program itself, is skipped) selects loopback TCP on that port in place of
+// Bluetooth. A port that is not a whole number from 1 to 65535 is no port.
+std::optional<std::uint16_t> FindLinkTcpPort(const std::vector<std::string>& args);
+
+}  // namespace tavrel
