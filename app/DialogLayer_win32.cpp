@@ -1,0 +1,91 @@
+#include "app/DialogLayer_win32.h"
+
+namespace tavrel {
+
+void CControl::SetWindowText(std::wstring_view text) {
+  if (hwnd) ::SetWindowTextW(hwnd, std::wstring(text).c_str());
+}
+
+std::wstring CControl::GetWindowText() const {
+  if (!hwnd) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void CControl::ShowWindow(int command) {
+  if (hwnd) ::ShowWindow(hwnd, command);
+}
+
+bool CControl::IsWindowVisible() const { return hwnd && ::IsWindowVisible(hwnd); }
+
+void CDataExchange::Control(int id, CControl& control) {
+  control.hwnd = ::GetDlgItem(dialog, id);
+  control.id = id;
+}
+
+CModalDialog::CModalDialog(int templateId, HWND parent) : templateId(templateId), parent(parent) {}
+
+INT_PTR CModalDialog::DoModal() {
+  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), parent,
+                           DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+void CModalDialog::EndDialog(INT_PTR result) {
+  if (hwnd) ::EndDialog(hwnd, result);
+}
+
+BOOL CModalDialog::OnInitDialog() {
+  CDataExchange exchange(hwnd);
+  DoDataExchange(exchange);
+  return TRUE;
+}
+
+namespace {
+// Messages whose result a dialog procedure returns itself instead of through DWLP_MSGRESULT.
+bool ReturnsResultDirectly(UINT message) {
+  switch (message) {
+    case WM_CHARTOITEM:
+    case WM_COMPAREITEM:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORMSGBOX:
+    case WM_INITDIALOG:
+    case WM_QUERYDRAGICON:
+    case WM_VKEYTOITEM:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wParam,
+                                          LPARAM lParam) {
+  CModalDialog* dialog;
+  if (message == WM_INITDIALOG) {
+    dialog = reinterpret_cast<CModalDialog*>(lParam);
+    dialog->hwnd = window;
+    ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+    return dialog->OnInitDialog();
+  }
+  dialog = reinterpret_cast<CModalDialog*>(::GetWindowLongPtrW(window, DWLP_USER));
+  if (!dialog) return FALSE;  // messages before WM_INITDIALOG: default processing
+
+  LRESULT result = 0;
+  bool handled = dialog->OnMessage(message, wParam, lParam, result);
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(window, DWLP_USER, 0);
+    dialog->hwnd = nullptr;
+  }
+  if (!handled) return FALSE;
+  if (ReturnsResultDirectly(message)) return static_cast<INT_PTR>(result);
+  ::SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+  return TRUE;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,73 @@
+#pragma once
+// The small part of a dialog framework that the program needs: modal dialogs from resource
+// templates, a message switch that calls the dialog's On... handlers, and controls bound by
+// id. Windows builds only.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// A control of a dialog, reached through its window once bound.
+class CControl {
+ public:
+  HWND GetSafeHwnd() const { return hwnd; }
+  int Id() const { return id; }
+  void SetWindowText(std::wstring_view text);
+  std::wstring GetWindowText() const;
+  void ShowWindow(int command);
+  bool IsWindowVisible() const;
+
+ private:
+  friend class CDataExchange;
+  HWND hwnd = nullptr;
+  int id = 0;
+};
+class CStatic : public CControl {};
+class CButton : public CControl {};
+
+// Binds members to the controls of a dialog by id.
+class CDataExchange {
+ public:
+  explicit CDataExchange(HWND dialog) : dialog(dialog) {}
+  // Binds `control` to the child with this id. A missing control leaves it unbound, so every
+  // call on it does nothing.
+  void Control(int id, CControl& control);
+
+ private:
+  HWND dialog;
+};
+
+// A modal dialog built from a dialog template of the program's module.
+class CModalDialog {
+ public:
+  explicit CModalDialog(int templateId, HWND parent = nullptr);
+  virtual ~CModalDialog() = default;
+  CModalDialog(const CModalDialog&) = delete;
+  CModalDialog& operator=(const CModalDialog&) = delete;
+
+  // Runs the dialog until EndDialog; returns its result, or -1 when it could not be created.
+  INT_PTR DoModal();
+  void EndDialog(INT_PTR result);
+  HWND GetSafeHwnd() const { return hwnd; }
+
+ protected:
+  // Called once with the window created and before it is shown. The default binds the
+  // controls; return TRUE to let Windows set the focus.
+  virtual BOOL OnInitDialog();
+  virtual void DoDataExchange(CDataExchange&) {}
+  // The message map. Handle `message` and return true with `result` set, or return false
+  // for the default processing.
+  virtual bool OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+  HWND hwnd = nullptr;
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
+
+  int templateId;
+  HWND parent;
+};
+
+}  // namespace tavrel
