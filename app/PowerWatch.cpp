@@ -62,7 +62,7 @@ bool PowerWatch::Stop() {
 
 bool PowerWatch::SleepTicks(int count) {
   std::unique_lock<std::mutex> lock(sleepMutex_);
-  stopSignal_.wait_for(lock, std::chrono::milliseconds(ticks_.ToMs(count)),
+  if (ticks_.ms > 0) stopSignal_.wait_for(lock, std::chrono::milliseconds(ticks_.ToMs(count)),
                        [this] { return flags_.powerWatchRunning == 0; });
   return flags_.powerWatchRunning != 0;
 }

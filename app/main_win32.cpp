@@ -1,3 +1,9 @@
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include "app/TavrelApp.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  static tavrel::CTavrel_host_winApp theApp(instance, GetCommandLineW());
+  theApp.InitInstance();
+  return 0;
+}
