@@ -25,8 +25,11 @@ std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> body, bool c
 }
 
 std::vector<std::uint8_t> RawFrame(std::span<const std::uint8_t> body, std::uint8_t checksum) {
-  std::vector<std::uint8_t> wire{Marker, 0x02};
-  wire.insert(wire.end(), body.begin(), body.end());
+  std::vector<std::uint8_t> wire;
+  wire.reserve(body.size() + 5);
+  wire.push_back(Marker);
+  wire.push_back(0x02);
+  for (std::uint8_t b : body) wire.push_back(b);
   wire.push_back(checksum);
   wire.push_back(Marker);
   wire.push_back(0x03);
