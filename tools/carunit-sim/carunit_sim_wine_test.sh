@@ -6,6 +6,8 @@ set -u
 sim=$1
 host=$2
 wine=${WINE:-wine}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 work=$(mktemp -d)
