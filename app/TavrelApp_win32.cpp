@@ -14,11 +14,10 @@ CTavrel_host_winApp::CTavrel_host_winApp(HINSTANCE instance, std::wstring comman
     : instance_(instance), commandLine_(std::move(commandLine)) {}
 
 BOOL CTavrel_host_winApp::InitInstance() {
-  // Restart only: after an update or a hang Windows may start the program again.
-  RegisterApplicationRestart(L"", 0);
-
   INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+  // Restart only: after an update or a hang Windows may start the program again.
+  RegisterApplicationRestart(L"", 0);
 
   iniPath_ = ChooseIniPath(*MakeSystemIniFolders());
   EnsureDefaultIniFile(*MakeSystemIniFileAccess(), iniPath_, LoadDefaultIniText());
