@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Sentences written by the real OpenNmeaPort/WriteFile reach a COM port bound to a pty,
+# byte for byte; with both ports open, each gets the same bytes.
+# Usage: nmea_port_test.sh <nmea_probe.exe>
+. "$(dirname "$0")/nmea_pty.sh"
+exe=$1
+
+# read_pty <tty> <file>: collects what arrives on the Linux end of a COM port until
+# stop_readers; only one reader per pty at a time.
+readers=()
+read_pty() {
+  cat "$1" >"$2" </dev/null &
+  pids+=($!)
+  readers+=($!)
+}
+stop_readers() {
+  local pid
+  for pid in "${readers[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${readers[@]}"; do wait "$pid" 2>/dev/null; done
+  readers=()
+}
+
+# expect_bytes <file> <expected file>
+expect_bytes() {
+  local want
+  want=$(stat -c %s "$2")
+  wait_for 100 test "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$want" || true
+  cmp "$1" "$2" || { od -c "$1" | head -20 >&2; fail "$1 differs from the expected bytes"; }
+}
+
+bind_com 21
+bind_com 22
+tty21=$work/tty21
+tty22=$work/tty22
+
+echo "== one port, the worked example"
+printf '%s\r\n' '$GPRMC,010203.00,A,3540.800000,N,13946.200000,E,19.439,90.000,050324,,,A*50' \
+  '$GPGGA,010203.00,3540.800000,N,13946.200000,E,1,08,1.0,40.000,M,0,M,,0000*7E' >"$work/worked"
+[ "$(stat -c %s "$work/worked")" = 155 ] || fail "the worked example is not 155 bytes"
+read_pty "$tty21" "$work/one"
+probe "$exe" --fixed-clock COM21 "" 35.68 139.77 40 36 90
+[ "$(tr -d '\r' <"$work/probe.out")" = "port1=open port2=none" ] || fail "ports: $(cat "$work/probe.out")"
+expect_bytes "$work/one" "$work/worked"
+stop_readers
+
+echo "== both ports, a southern-western fix, two writes"
+{
+  nmea 'GPRMC,010203.00,A,3530.000000,S,13946.200000,W,53.996,359.000,050324,,,A'
+  nmea 'GPGGA,010203.00,3530.000000,S,13946.200000,W,1,08,1.0,-12.500,M,0,M,,0000'
+} >"$work/pair"
+cat "$work/pair" "$work/pair" >"$work/twice"
+read_pty "$tty21" "$work/both1"
+read_pty "$tty22" "$work/both2"
+probe "$exe" --fixed-clock --repeat 2 COM21 COM22 -35.5 -139.77 -12.5 100 359
+[ "$(tr -d '\r' <"$work/probe.out")" = "port1=open port2=open" ] || fail "ports: $(cat "$work/probe.out")"
+expect_bytes "$work/both1" "$work/twice"
+expect_bytes "$work/both2" "$work/twice"
+stop_readers
+
+echo "== port 1 cannot be opened: port 2 alone"
+read_pty "$tty22" "$work/second"
+probe "$exe" --fixed-clock TAVREL_NO_SUCH_PORT COM22 -35.5 -139.77 -12.5 100 359
+[ "$(tr -d '\r' <"$work/probe.out")" = "port1=none port2=open" ] || fail "ports: $(cat "$work/probe.out")"
+expect_bytes "$work/second" "$work/pair"
+
+echo "3 passed, 0 failed"
