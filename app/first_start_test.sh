@@ -12,6 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 start_screen 1280x1024 || exit 1
 make_prefix || exit 1
+# A new prefix reports Windows 7; the program wants 8 or later to start up fully.
+timeout 60 wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1 </dev/null
 
 ini_file() { ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Tavrel/tavrel_config.ini 2>/dev/null | head -1; }
 
