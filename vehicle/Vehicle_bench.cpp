@@ -1,0 +1,61 @@
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "vehicle/NmeaWriter.h"
+#include "vehicle/VehicleData.h"
+#include "vehicle/testing/VehicleBody.h"
+
+namespace tavrel {
+namespace {
+
+// One RMC+GGA pair, as WriteNmeaSentences formats it after every sent command.
+void BM_FormatNmeaPair(benchmark::State& state) {
+  VehicleFix fix;
+  fix.latitude = 35.68;
+  fix.longitude = -139.77;
+  fix.altitude = 40.0;
+  fix.bearing = 90.0;
+  fix.speed = 36.0;
+  fix.sendReady = 1;
+  const UtcTime time{2024, 3, 5, 1, 2, 3};
+  NmeaBuffer buffer;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatNmeaSentences(fix, time, buffer));
+    benchmark::ClobberMemory();
+    fix.latitude += 1e-7;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatNmeaPair);
+
+// One vehicle-data command, a mix of satellite, dead-reckoning and no-data commands.
+void BM_DecodeVehicleData(benchmark::State& state) {
+  std::vector<testing::VehicleBody> bodies;
+  for (int i = 0; i < 64; ++i) {
+    if (i % 16 == 15) {
+      bodies.push_back(testing::VehicleBody().Flags(0x00, 0x00));
+    } else if (i % 4 == 0) {
+      bodies.push_back(testing::VehicleBody::Satellite(128448.0 + i, 503172.0 - i).Altitude(40).Speed(36).SatelliteHeading(
+          static_cast<std::uint16_t>(i * 1000)));
+    } else {
+      bodies.push_back(testing::VehicleBody::DeadReckoning(i * 0.2, 1.5f, -0.5f).Speed(36).DeadReckoningHeading(
+          static_cast<std::uint16_t>(i * 997)));
+    }
+  }
+  VehicleFix fix;
+  ResetVehicleFix(fix, 5, 5, 1.025, 1.025);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DecodeVehicleData(fix, bodies[next].data()));
+    benchmark::ClobberMemory();
+    next = (next + 1) % bodies.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeVehicleData);
+
+}  // namespace
+}  // namespace tavrel
+
+BENCHMARK_MAIN();
