@@ -4,6 +4,8 @@
 //              PORT1 PORT2 LATITUDE LONGITUDE ALTITUDE SPEED_KMH BEARING
 // An empty port name leaves that port unused. --fixed-clock writes 01:02:03 UTC, 5 March 2024.
 // Prints "port1=open|none port2=open|none" and exits 0.
+//   nmea_probe --show-state PORT
+// Opens PORT with OpenNmeaPort and prints the settings the port then has.
 #include <windows.h>
 
 #include <cstdio>
@@ -22,9 +24,36 @@ class FixedClock final : public tavrel::UtcClock {
   tavrel::UtcTime Now() override { return {2024, 3, 5, 1, 2, 3}; }
 };
 
+int ShowState(const char* name) {
+  const tavrel::SerialPortHandle port = tavrel::OpenNmeaPort(name);
+  if (port == tavrel::kNoPort) {
+    std::printf("none\n");
+    return 1;
+  }
+  HANDLE handle = reinterpret_cast<HANDLE>(port);
+  DCB dcb = {};
+  dcb.DCBlength = sizeof dcb;
+  COMMTIMEOUTS timeouts = {};
+  if (!GetCommState(handle, &dcb) || !GetCommTimeouts(handle, &timeouts)) {
+    std::printf("unreadable\n");
+    CloseHandle(handle);
+    return 1;
+  }
+  // fParity and fRtsControl are left out: Wine rebuilds the state from termios, which keeps
+  // neither of them.
+  std::printf("baud=%lu bytesize=%d stopbits=%d parity=%d fbinary=%u ctsflow=%u outx=%u inx=%u "
+              "xon=%d xoff=%d readinterval=%lu writemultiplier=%lu writeconstant=%lu\n",
+              dcb.BaudRate, dcb.ByteSize, dcb.StopBits, dcb.Parity, dcb.fBinary, dcb.fOutxCtsFlow, dcb.fOutX,
+              dcb.fInX, dcb.XonChar, dcb.XoffChar, timeouts.ReadIntervalTimeout,
+              timeouts.WriteTotalTimeoutMultiplier, timeouts.WriteTotalTimeoutConstant);
+  CloseHandle(handle);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--show-state") == 0) return ShowState(argv[2]);
   bool fixedClock = false;
   int repeat = 1;
   int intervalMs = 0;

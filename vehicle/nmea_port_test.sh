@@ -63,4 +63,17 @@ probe "$exe" --fixed-clock TAVREL_NO_SUCH_PORT COM22 -35.5 -139.77 -12.5 100 359
 [ "$(tr -d '\r' <"$work/probe.out")" = "port1=none port2=open" ] || fail "ports: $(cat "$work/probe.out")"
 expect_bytes "$work/second" "$work/pair"
 
-echo "3 passed, 0 failed"
+# A Linux pty always has 8 data bits and no parity, so what can be seen to be kept are the
+# XON/XOFF characters; what must change is seen from both sides.
+echo "== set-up: 9600 8N1 without flow control, the special characters kept"
+stty -F "$work/com21" 1200 cstopb crtscts ixon ixoff start ^A stop ^B || fail "stty on the pty"
+probe "$exe" --show-state COM21
+want="baud=9600 bytesize=8 stopbits=0 parity=0 fbinary=1 ctsflow=0 outx=0 inx=0 xon=1 xoff=2"
+want+=" readinterval=4294967295 writemultiplier=20 writeconstant=0"
+[ "$(tr -d '\r' <"$work/probe.out")" = "$want" ] || fail "port state: $(cat "$work/probe.out")"
+settings=$(stty -F "$work/com21" -a | tr "\n" " ")
+for flag in "speed 9600 baud" "start = ^A;" "stop = ^B;" " cs8 " " -cstopb " " -crtscts " " -ixon " " -ixoff "; do
+  [[ " $settings " == *"$flag"* ]] || fail "the pty is not set to '$flag': $settings"
+done
+
+echo "4 passed, 0 failed"
