@@ -78,6 +78,14 @@ INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wPar
 
   LRESULT result = 0;
   bool handled = dialog->OnMessage(message, wParam, lParam, result);
+  if (!handled && message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    if (LOWORD(wParam) == IDOK) {
+      dialog->OnOK();
+    } else {
+      dialog->OnCancel();
+    }
+    handled = true;
+  }
   if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(window, DWLP_USER, 0);
     dialog->hwnd = nullptr;

@@ -60,6 +60,10 @@ class CModalDialog {
   // The message map. Handle `message` and return true with `result` set, or return false
   // for the default processing.
   virtual bool OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+  // The default processing of the OK and Cancel commands (Enter, Esc, the close box): end
+  // the dialog with that result.
+  virtual void OnOK() { EndDialog(IDOK); }
+  virtual void OnCancel() { EndDialog(IDCANCEL); }
 
   HWND hwnd = nullptr;
 

@@ -5,7 +5,8 @@
 //   wait-window SECONDS      wait until the main window exists
 //   wait-gone SECONDS        wait until it no longer exists
 //   text ID                  the text of control ID
-//   wait-text ID TEXT SECS   wait until control ID shows TEXT (escaped as printed)
+//   wait-text ID TEXT SECS   wait until control ID shows TEXT (escaped as printed; a TEXT
+//                            ending in * matches every text that starts with the rest)
 //   visible [ID]             1 or 0: the main window, or control ID
 //   click ID                 press button ID (WM_COMMAND, BN_CLICKED)
 //   close                    WM_CLOSE to the main window
@@ -17,9 +18,19 @@
 //   rect                     left top right bottom of the main window
 //   menu-rect SECONDS        wait for an open pop-up menu; its rectangle
 //   screen                   width and height of the primary screen
+//   move X Y                 move the main window there (size unchanged)
+//   minimize | restore       the system menu's Minimize and Restore
+//   menu-choose              pick the first item of the open pop-up menu
+//   about SECONDS            open the About box from the system menu, print its caption
+//                            and texts, and close it with OK
+//   msgbox SECONDS           wait for a message box owned by the main window with an OK
+//                            button, print its caption and text, and press OK
 //   sleep MS
 #include <windows.h>
 #include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -82,17 +93,19 @@ HWND FindMainWindow() {
   return found;
 }
 
-// The quit prompt: a message box owned by the main window with a Yes button.
-HWND FindPrompt(HWND main) {
+// A dialog owned by the main window that holds the given button: the quit prompt (IDYES),
+// the version message and the About box (IDOK).
+HWND FindOwnedDialog(HWND main, int buttonId) {
   struct Search {
     HWND owner;
+    int button;
     HWND found;
-  } search{main, nullptr};
+  } search{main, buttonId, nullptr};
   ::EnumWindows(
       [](HWND w, LPARAM p) -> BOOL {
         auto* s = reinterpret_cast<Search*>(p);
         if (w != s->owner && ClassName(w) == L"#32770" && ::GetWindow(w, GW_OWNER) == s->owner &&
-            ::GetDlgItem(w, IDYES) && ::IsWindowVisible(w)) {
+            ::GetDlgItem(w, s->button) && ::IsWindowVisible(w)) {
           s->found = w;
           return FALSE;
         }
@@ -100,6 +113,27 @@ HWND FindPrompt(HWND main) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// Prints a dialog's caption and the texts of its static controls, then presses the button.
+void PrintDialogAndPress(HWND dialog, int button) {
+  PrintLine(Escaped(Text(dialog)));
+  std::wstring body;
+  ::EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM out) -> BOOL {
+        auto* text = reinterpret_cast<std::wstring*>(out);
+        bool icon = (::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+        if (ClassName(child) == L"Static" && !icon && ::GetWindowTextLengthW(child) > 0) {
+          if (!text->empty()) *text += L" | ";
+          *text += Text(child);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&body));
+  PrintLine(Escaped(body));
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, button)));
 }
 
 HWND FindOpenMenu() {
@@ -141,6 +175,7 @@ int Fail(const std::string& why) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // LF line ends, as the shell reads them
   int i = 1;
   auto next = [&]() -> std::wstring { return i < argc ? argv[i++] : L""; };
   auto number = [&]() { return std::wcstod(next().c_str(), nullptr); };
@@ -178,9 +213,15 @@ int wmain(int argc, wchar_t** argv) {
         std::string wanted = Narrow(next());
         double seconds = number();
         if (!control) return Fail("no such control");
-        if (!WaitFor(seconds, [&] { return Escaped(Text(control)) == wanted; }))
+        bool prefix = !wanted.empty() && wanted.back() == '*';
+        if (prefix) wanted.pop_back();
+        auto matches = [&] {
+          std::string shown = Escaped(Text(control));
+          return prefix ? shown.starts_with(wanted) : shown == wanted;
+        };
+        if (!WaitFor(seconds, matches))
           return Fail("control shows \"" + Escaped(Text(control)) + "\", not \"" + wanted + "\"");
-        PrintLine(wanted);
+        PrintLine(Escaped(Text(control)));
       } else if (command == L"visible") {
         HWND target = window;
         if (i < argc && std::iswdigit(argv[i][0])) target = ::GetDlgItem(window, static_cast<int>(number()));
@@ -196,21 +237,39 @@ int wmain(int argc, wchar_t** argv) {
         std::wstring which = next();
         int button = which == L"yes" ? IDYES : which == L"no" ? IDNO : IDCANCEL;
         HWND prompt = nullptr;
-        if (!WaitFor(number(), [&] { return (prompt = FindPrompt(window)) != nullptr; }))
+        if (!WaitFor(number(), [&] { return (prompt = FindOwnedDialog(window, IDYES)) != nullptr; }))
           return Fail("no quit prompt");
-        PrintLine(Escaped(Text(prompt)));
-        std::wstring body;
-        ::EnumChildWindows(
-            prompt,
-            [](HWND child, LPARAM out) -> BOOL {
-              if (ClassName(child) == L"Static" && ::GetWindowTextLengthW(child) > 0)
-                *reinterpret_cast<std::wstring*>(out) += Text(child);
-              return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&body));
-        PrintLine(Escaped(body));
-        ::PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(prompt, button)));
+        PrintDialogAndPress(prompt, button);
+      } else if (command == L"msgbox") {
+        HWND box = nullptr;
+        if (!WaitFor(number(), [&] { return (box = FindOwnedDialog(window, IDOK)) != nullptr; }))
+          return Fail("no message box");
+        PrintDialogAndPress(box, IDOK);
+      } else if (command == L"about") {
+        double seconds = number();
+        ::PostMessageW(window, WM_SYSCOMMAND, 0x10, 0);
+        HWND box = nullptr;
+        if (!WaitFor(seconds, [&] { return (box = FindOwnedDialog(window, IDOK)) != nullptr; }))
+          return Fail("no About box");
+        PrintDialogAndPress(box, IDOK);
+        if (!WaitFor(seconds, [&] { return !::IsWindow(box); })) return Fail("About box still open");
+      } else if (command == L"move") {
+        int x = static_cast<int>(number());
+        int y = static_cast<int>(number());
+        ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      } else if (command == L"minimize" || command == L"restore") {
+        ::PostMessageW(window, WM_SYSCOMMAND, command == L"minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+      } else if (command == L"menu-choose") {
+        // The menu's own loop reads the keys from its thread's queue: Down highlights the
+        // first item, Enter picks the highlighted one.
+        HWND menu = FindOpenMenu();
+        if (!menu) return Fail("no open menu");
+        // Another process cannot read the menu's state, so give the menu time to take each key.
+        ::Sleep(300);
+        ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+        ::Sleep(300);
+        ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+        if (!WaitFor(5, [&] { return !::IsWindowVisible(menu); })) return Fail("the menu stayed open");
       } else if (command == L"tray") {
         std::wstring which = next();
         ::PostMessageW(window, TrayCallbackMessage, 1,

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The main window as a user meets it, under Wine on an own Xvfb in a fresh prefix: start texts,
+# notification-area icon, window position saved and read back, Enter and Esc ignored, the
+# quit prompt (Cancel, No, Yes), the icon's left click and its "EXIT" menu, the About box, a
+# prompt end while the car unit is linked, and the idle window on an old Windows.
+#
+# usage: main_window_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
+set -u
+tavrel=$1
+probe=$2
+sim=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/testing/wine_fresh_prefix.sh"
+export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
+
+start_screen 1280x1024 || exit 1
+make_prefix || exit 1
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# probe <winprobe commands...>: its answers, one per line (Wine output is read from a file).
+probe() {
+  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
+  local rc=$?
+  cat "$fresh_work/probe.out"
+  grep '^winprobe:' "$fresh_work/probe.err" >&2
+  return $rc
+}
+
+# expect <what> <got> <wanted>: a wanted text ending in * matches a prefix, one starting with *
+# a suffix; nothing else in it is special.
+expect() {
+  if [[ "$3" == *'*' ]]; then
+    [[ "$2" == "${3%\*}"* ]] && return 0
+  elif [[ "$3" == '*'* ]]; then
+    [[ "$2" == *"${3#\*}" ]] && return 0
+  else
+    [[ "$2" == "$3" ]] && return 0
+  fi
+  fail "$1: got [$2], wanted [$3]"
+}
+
+# expect_lines <what> <got> <wanted lines...>
+expect_lines() {
+  local what=$1 got=$2 i=0
+  shift 2
+  mapfile -t lines <<<"$got"
+  for wanted in "$@"; do
+    expect "$what, answer $((i + 1))" "${lines[$i]:-}" "$wanted"
+    i=$((i + 1))
+  done
+}
+
+# Debian's Wine reports Windows 7 unless told otherwise. With no window manager on Xvfb, Wine
+# waits two seconds for one whenever a managed window is hidden; unmanaged windows are drawn
+# by Wine itself, caption included.
+wine_setting() {
+  timeout 60 wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v "$2" /d "$3" /f >/dev/null 2>&1 </dev/null
+}
+for exe in tavrel.exe tavrel61.exe explorer.exe; do wine_setting "$exe\\X11 Driver" Managed N; done
+wine_setting tavrel.exe Version win10
+wine_setting tavrel61.exe Version win7
+
+ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
+ini="$ini_dir/tavrel_config.ini"
+mkdir -p "$ini_dir"
+printf '[config]\r\nauto_power_off=0\r\n[window]\r\nleft=123\r\ntop=77\r\n' >"$ini"
+
+tavrel_pid=
+start_tavrel() {  # start_tavrel <exe> <args...>
+  timeout -k 5 300 wine "$@" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+  tavrel_pid=$!
+}
+
+# wait_ended <bound in seconds>: prints the seconds the program took to end; fails after the bound.
+wait_ended() {
+  local start=$(date +%s%N) bound_ns=$(($1 * 1000000000))
+  while kill -0 "$tavrel_pid" 2>/dev/null; do
+    if [ $(($(date +%s%N) - start)) -gt $bound_ns ]; then
+      kill "$tavrel_pid" 2>/dev/null
+      echo never
+      return 1
+    fi
+    sleep 0.05
+  done
+  echo $((($(date +%s%N) - start) / 1000000))
+}
+
+ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
+
+port=47181
+echo "== start: the window, its position, its texts and the notification-area icon"
+start_tavrel "$tavrel" --link-tcp $port
+# The host thread writes its first texts once the dialog's initialisation is over.
+out=$(probe wait-window 60 wait-text 1000 "車載器:\\t\\t[127.0.0.1:$port]" 30 \
+  wait-text 1001 'rfcomm ホスト:\t接続待ち...*' 30 rect visible text 1004 text 1005 visible 4 text 1003 tray-icon)
+expect_lines start "$out" window "車載器:\\t\\t[127.0.0.1:$port]" 'rfcomm ホスト:\t接続待ち...*' "123 77 *" 1 \
+  現在のウインドウ位置を記憶 INIファイルを開く 0 "" 1
+
+echo "== the window position: saved as top and left, never from far outside the screen"
+probe move -1500 200 click 1004 sleep 500 >/dev/null
+expect "saved left" "$(ini_value left)" -1500
+expect "saved top" "$(ini_value top)" 200
+probe move -10000 300 click 1004 sleep 300 move 100 -10001 click 1004 sleep 500 move -1500 200 >/dev/null
+expect "left after -10000" "$(ini_value left)" -1500
+expect "top after -10001" "$(ini_value top)" 200
+
+echo "== Enter and Esc leave the window open"
+out=$(probe key esc key enter click 1 click 2 sleep 500 visible)
+expect "visible after Enter and Esc" "$out" 1
+
+echo "== the About box from the system menu"
+out=$(probe about 10)
+expect_lines about "$out" "バージョン情報 Tavrel_host_win" "Tavrel_host_win, Version test 0.10 | 車載器のコンパニオン"
+
+echo "== quit prompt: Cancel changes nothing, No hides, the icon's left click shows again"
+out=$(probe close answer cancel 10 sleep 300 visible)
+expect_lines cancel "$out" tavrel 'Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n' 1
+before=$(probe text 1001)
+out=$(probe close answer no 10 sleep 500 visible tray-icon sleep 1500 text 1001)
+expect_lines no "$out" tavrel '*' 0 1
+[ "$(sed -n 5p <<<"$out")" != "$before" ] || fail "the host line stood still while the window was hidden"
+out=$(probe tray left sleep 500 visible)
+expect "visible after the icon's left click" "$out" 1
+
+echo "== the icon's right click: EXIT at the bottom-right corner hides the window"
+hidden=0
+for attempt in 1 2 3; do  # a key can reach the menu before its loop runs: the menu closes unpicked
+  out=$(probe tray right menu-rect 10 menu-choose sleep 500 visible)
+  expect "menu rectangle" "$(head -1 <<<"$out")" "* 1280 1024"
+  [ "$(tail -1 <<<"$out")" = 0 ] && hidden=1 && break
+done
+[ $hidden = 1 ] || fail "EXIT did not hide the window"
+expect "visible after EXIT and a left click" "$(probe tray left sleep 500 visible)" 1
+
+echo "== a link with the car unit simulator, then Yes: the program ends promptly"
+timeout -k 5 120 wine "$sim" --connect 127.0.0.1:$port --scenario demo --seconds 0 \
+  >"$fresh_work/sim.out" 2>&1 </dev/null &
+sim_pid=$!
+out=$(probe wait-text 1002 '\t\t<リンク完了>' 60 wait-text 1003 'BUTTON: *' 60 \
+  wait-text 1001 'rfcomm ホスト:\t[0000:7f000001:ch.*' 10)
+expect_lines link "$out" '\t\t<リンク完了>' 'BUTTON: *' 'rfcomm ホスト:\t[0000:7f000001:ch.*'
+probe close answer yes 10 >/dev/null
+ms=$(wait_ended 30)
+echo "ended ${ms} ms after Yes"
+# The host thread alone would take 5000 ms if it had to be ended by force: every thread
+# stopped by itself when the program ends sooner.
+[ "$ms" != never ] && [ "$ms" -lt 4800 ] || fail "the program took ${ms} ms to end during a link"
+wait "$sim_pid" 2>/dev/null
+grep -q "host closed the connection" "$fresh_work/sim.out" || fail "the simulator did not see the link end"
+
+echo "== next start: the saved position is used"
+start_tavrel "$tavrel" --link-tcp $((port + 1))
+out=$(probe wait-window 60 wait-text 1001 'rfcomm ホスト:\t接続待ち...*' 30 rect)
+expect "position at the next start" "$(tail -1 <<<"$out")" "-1500 200 *"
+probe close answer yes 10 >/dev/null
+ms=$(wait_ended 30)
+[ "$ms" != never ] && [ "$ms" -lt 4800 ] || fail "the program took ${ms} ms to end while waiting"
+
+echo "== Windows 7: the version message, then an idle window that still quits"
+cp "$tavrel" "$fresh_work/tavrel61.exe"
+start_tavrel "$fresh_work/tavrel61.exe" --link-tcp $((port + 2))
+out=$(probe wait-window 60 msgbox 30 sleep 1500 visible text 1000 text 1001 text 1002 tray-icon)
+expect_lines "old Windows" "$out" window tavrel61 "Windows 8以降のOSが必要です" 1 \
+  '車載器:\t\t見つかりません' 'rfcomm ホスト:\tなし' "" 0
+probe close answer yes 10 >/dev/null
+ms=$(wait_ended 30)
+[ "$ms" != never ] || fail "the idle window did not quit"
+
+if [ $failures -gt 0 ]; then
+  echo "--- tavrel output"; cat "$fresh_work/tavrel.out"
+  exit 1
+fi
+echo "main window: all checks passed"
