@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <mutex>
@@ -78,8 +79,16 @@ class FakeParts : public DialogParts {
   void StopPowerWatch() override { log.Add("power watch stopped"); }
   std::unique_ptr<WorkerThread> StartHostThread() override {
     log.Add("host running=" + std::to_string(flags.hostRunning.load()));
+    if (hangingHost) {
+      // A host thread caught in the hands-free control: it looks at no flag and touches
+      // nothing of the fixture, so it may outlive it.
+      return WorkerThread::Start([hang = hangingHost] {
+        while (*hang) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0u;
+      });
+    }
     return WorkerThread::Start([this] {
-      while (flags.hostRunning || hostHangs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (flags.hostRunning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       log.Add("host ended");
       return 0u;
     });
@@ -87,7 +96,7 @@ class FakeParts : public DialogParts {
   void RemoveTrayIcon() override { log.Add("tray remove"); }
   void CloseNmeaPorts() override { log.Add("ports closed"); }
 
-  std::atomic<bool> hostHangs{false};
+  std::shared_ptr<std::atomic<bool>> hangingHost;
   SharedFlags& flags;
   const Ticks& ticks;
   EventLog& log;
@@ -145,13 +154,13 @@ TEST(MainDialogLifecycle, NoPowerWatchUnlessAutoPowerOffIsAboveZero) {
 
 TEST(MainDialogLifecycle, AHostThreadThatDoesNotEndIsGivenUpAndThePortsStillClose) {
   Fixture f("", 5);
+  auto hang = std::make_shared<std::atomic<bool>>(true);
+  f.parts.hangingHost = hang;
   f.run.Start();
   f.log.Take();
-  f.parts.hostHangs = true;
   f.run.Stop();  // waits five ticks, then ends the thread by force (where the platform can)
   EXPECT_THAT(f.log.Take(), ElementsAre("tray remove", "ports closed"));
-  f.parts.hostHangs = false;  // POSIX threads cannot be killed: let it end by itself
-  for (int i = 0; i < 2000 && f.log.Take().empty(); i++) f.ticks.Sleep();
+  *hang = false;  // a POSIX thread cannot be ended by force: it ends by itself
 }
 
 TEST(MainDialogLifecycle, StopWithoutStartOnlyClearsHostRunning) {
