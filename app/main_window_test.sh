@@ -32,7 +32,7 @@ probe() {
 }
 
 # expect <what> <got> <wanted>: a wanted text ending in * matches a prefix, one starting with *
-# a suffix; nothing else in it is special.
+# a suffix; every other character stands for itself.
 expect() {
   if [[ "$3" == *'*' ]]; then
     [[ "$2" == "${3%\*}"* ]] && return 0
