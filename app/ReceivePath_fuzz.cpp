@@ -32,7 +32,7 @@
 #include "link/CommandDispatcher.h"
 #include "link/FrameAssembler.h"
 #include "link/LinkFrames.h"
-#include "vehicle/testing/RecordingSerialPort.h"
+#include "vehicle/testing/RecordingSerialPort.h"  // FixedUtcClock
 
 namespace tavrel {
 namespace {
@@ -90,6 +90,31 @@ class CheckingStatusPanel : public StatusPanel {
   int detailWrites = 0;
 };
 
+// Two ports that check each write as it comes: whole sentences to port 1, then the same bytes
+// to port 2.
+class CheckingPorts : public SerialPortDriver {
+ public:
+  SerialPortHandle Open(std::string_view name) override { return name == "COM1" ? 1 : 2; }
+  void Write(SerialPortHandle port, const char* bytes, int length) override {
+    Require(writesAllowed, "NMEA written for another command");
+    const std::string_view text(bytes, static_cast<std::size_t>(length));
+    if (port == 1) {
+      Require(pendingForPort2.empty(), "port 1 written twice without port 2");
+      CheckNmeaWrite(text);
+      pendingForPort2 = text;
+    } else {
+      Require(port == 2 && text == pendingForPort2, "port 2 did not get port 1's bytes right after it");
+      pendingForPort2.clear();
+    }
+    ++writes;
+  }
+  void Close(SerialPortHandle) override { ++closes; }
+
+  bool writesAllowed = false;
+  std::string pendingForPort2;
+  int writes = 0, closes = 0;
+};
+
 class RecordingSender : public FrameSender {
  public:
   int SendFrame(const std::uint8_t* bytes, int length) override {
@@ -127,7 +152,7 @@ struct ReceivePath {
   }
 
   RecordingSender sender;
-  testing::RecordingSerialPort ports;
+  CheckingPorts ports;
   testing::FixedUtcClock clock;
   RecordingTouchOutput touchOutput;
   FakeMonitorLookup monitors;
@@ -141,14 +166,19 @@ struct ReceivePath {
   TouchInjector touch{touchOutput, monitors, keys, touchReport};
   CommandHandlers handlers{fix, nmea, touch, keys, buttons, touchReport, status};
   CommandDispatcher dispatcher{sender, handlers};
-  std::size_t portEvents = 0;
 
   // Every record a handler may change, as bytes, to show that a refused frame changed nothing.
-  std::vector<std::uint8_t> Snapshot() const {
-    std::vector<std::uint8_t> out;
-    auto put = [&out](const void* p, std::size_t n) {
-      auto* b = static_cast<const std::uint8_t*>(p);
-      out.insert(out.end(), b, b + n);
+  struct State {
+    std::uint8_t bytes[sizeof(VehicleFix) + sizeof(TouchReport) + sizeof(ButtonState) + 4 * sizeof(ScreenPoint) +
+                       2 * sizeof(int)];
+    bool operator==(const State& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+  };
+  State Snapshot() const {
+    State out;
+    std::size_t at = 0;
+    auto put = [&](const void* p, std::size_t n) {
+      std::memcpy(out.bytes + at, p, n);
+      at += n;
     };
     put(&fix, sizeof fix);
     put(&touchReport, sizeof touchReport);
@@ -160,28 +190,30 @@ struct ReceivePath {
     put(&c0, sizeof c0);
     put(&c1, sizeof c1);
     put(&hold, sizeof hold);
+    std::memset(out.bytes + at, 0, sizeof out.bytes - at);
     return out;
   }
 
   void Dispatch(const std::uint8_t* stored, int count) {
     Require(count >= 0 && count < FrameAssembler::BufferSize, "stored count outside the buffer");
     const Kind kind = Classify(stored, count);
-    const std::vector<std::uint8_t> before = Snapshot();
+    const State before = Snapshot();
     const std::size_t sentBefore = sender.sent.size(), touchesBefore = touchOutput.frames.size(),
                       keysBefore = keyOutput.events.size();
-    const int detailBefore = status.detailWrites;
+    const int detailBefore = status.detailWrites, writesBefore = ports.writes;
 
+    ports.writesAllowed = kind == Kind::VehicleData;
     dispatcher.DispatchFrame(stored, count);
+    Require(ports.pendingForPort2.empty(), "port 2 not written after port 1");
 
     const std::size_t sentNew = sender.sent.size() - sentBefore;
     const bool detailNew = status.detailWrites != detailBefore;
     Require(status.detailWrites - detailBefore <= 1, "more than one detail refresh for a frame");
-    const std::vector<Event> events = ports.Events();
     switch (kind) {
       case Kind::Dropped:
         Require(Snapshot() == before, "a refused frame changed a record");
         Require(sentNew == 0 && touchOutput.frames.size() == touchesBefore &&
-                    keyOutput.events.size() == keysBefore && !detailNew && events.size() == portEvents,
+                    keyOutput.events.size() == keysBefore && !detailNew && ports.writes == writesBefore,
                 "a refused frame had an effect");
         break;
       case Kind::KeepAlive:
@@ -230,26 +262,13 @@ struct ReceivePath {
         Require(f == PointerDown || f == PointerUpdate || f == PointerUp, "unknown pointer flags");
       }
     }
-    // NMEA output: port 1 then port 2, the same whole sentences to both.
-    for (; portEvents < events.size(); ++portEvents) {
-      const Event& e = events[portEvents];
-      Require(kind == Kind::VehicleData, "NMEA written for another command");
-      Require(e.kind == Event::kWrite, "port opened or closed by a handler");
-      if (e.port == nmea.port1()) {
-        CheckNmeaWrite(e.text);
-      } else {
-        Require(portEvents > 0 && events[portEvents - 1].kind == Event::kWrite &&
-                    events[portEvents - 1].port == nmea.port1() && events[portEvents - 1].text == e.text,
-                "port 2 did not get port 1's bytes right after it");
-      }
-    }
+    Require(ports.closes == 0, "a port closed by a handler");
     // Keep the recorders small on long inputs.
     if (touchOutput.frames.size() > 64) touchOutput.frames.clear();
     if (keyOutput.events.size() > 64) keyOutput.events.clear();
     if (sender.sent.size() > 64) sender.sent.clear();
   }
 
-  using Event = testing::RecordingSerialPort::Event;
 };
 
 // Hands each frame on from a heap copy of exactly its stored bytes.
@@ -294,7 +313,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   path.touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
   path.nmea.InitNmeaOutput(path.fix, "COM1", "COM2", positionRenewInterval, degreeRenewInterval, nsVectorAdjust,
                            ewVectorAdjust);
-  path.portEvents = path.ports.Events().size();
   ExactCopyDispatcher dispatcher(path);
   FrameAssembler assembler;
 
