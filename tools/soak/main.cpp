@@ -276,6 +276,9 @@ int Run(int cycles) {
   const bool checkMemory = true;
 #endif
   if (!SocketStartup()) return 1;
+  // A sanitizer's runtime may start a helper thread of its own along with the program's first
+  // thread: one thread started and ended before the first measure puts it in both counts.
+  std::thread([] {}).join();
   const Usage atStart = Measure();
 
   Program program;
