@@ -4,19 +4,12 @@
 #include <mutex>
 #include <vector>
 
+#include "input/MonitorRect.h"
 #include "link/SharedFlags.h"
 #include "link/Ticks.h"
 #include "link/WorkerThread.h"
 
 namespace tavrel {
-
-// A monitor's rectangle in virtual-screen pixels.
-struct MonitorRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
 
 // The monitors Windows reports right now.
 class MonitorList {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "input/MonitorRect.h"
+
 #include "input/TouchReport.h"
 
 namespace tavrel {
@@ -14,14 +16,6 @@ struct ScreenPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
   bool operator==(const ScreenPoint&) const = default;
-};
-
-// A monitor's whole rectangle (rcMonitor), virtual-screen pixels.
-struct MonitorRect {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
 };
 
 // Pointer flag words of the injected contacts.
