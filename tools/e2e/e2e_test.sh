@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# End to end: the real tavrel.exe under Wine, on its own Xvfb in a fresh Wine prefix, with the
+# loopback transport (--link-tcp) and NMEA on COM7, a COM port bound to a socat pty pair whose
+# other end gpsd reads. carunit-sim plays the car unit through a whole session:
+#   1. handshake byte for byte, with a rejected step-1 reply and a step-21 reply split over
+#      two writes; keep-alives answered; bad checksums, wrong lengths and unknown commands
+#      dropped; a satellite route and a dead-reckoning stretch; home, menu and back buttons,
+#      a long back hold (LongPressFrame), media keys; a touch; then silence: Step1Frame again,
+#      and the host closes the connection and waits again;
+#   2. a new connection: the handshake again, one home press, and a pause while the window is
+#      read and photographed.
+# Checked beside the simulator's own checks: the status lines and the detail text (controls
+# 1000-1003), the keys a low-level keyboard hook sees, the NMEA bytes on the pty and gpsd's
+# reports (check_session.py), and that Yes in the quit prompt ends the program.
+# usage: e2e_test.sh <tavrel.exe> <carunit-sim.exe> <keyhook.exe> <winprobe.exe> <output dir>
+# TAVREL_E2E_DISPLAYS="FIRST LAST" picks the range of display numbers for its Xvfb.
+set -u
+tavrel=$(readlink -f "$1")
+sim=$(readlink -f "$2")
+keyhook=$(readlink -f "$3")
+probe=$(readlink -f "$4")
+mkdir -p "$5" && out=$(cd "$5" && pwd) || exit 1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/e2e_env.sh"
+
+started=$(date +%s)
+work=$(mktemp -d "$out/e2e-run.XXXXXX")
+shot=$out/e2e-tavrel-window.png
+passed=0
+failed=0
+
+finish() {
+  e2e_cleanup
+  rm -rf "$work/prefix"
+  if [ $failed -eq 0 ] && [ "${e2e_complete:-0}" = 1 ]; then
+    rm -rf "$work"
+  else
+    echo "logs kept in $work" >&2
+  fi
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+elapsed() { echo "$(($(date +%s) - started)) s"; }
+ok() { passed=$((passed + 1)); echo "ok      $*"; }
+bad() { failed=$((failed + 1)); echo "FAILED  $*"; }
+# die <why>: a step that everything after it needs has failed.
+die() {
+  bad "$*"
+  for f in tavrel.err sim1.log sim2.log keyhook.err probe.err gpsd.log; do
+    [ -s "$work/$f" ] && { echo "--- $f (last lines)"; tail -n 15 "$work/$f"; }
+  done
+  echo "end to end: $passed passed, $failed failed ($(elapsed))"
+  exit 1
+}
+# expect_probe <what> <winprobe commands...>: the commands must succeed.
+expect_probe() {
+  local what=$1
+  shift
+  if e2e_probe "$probe" "$@"; then ok "$what"; else bad "$what: $(cat "$work/probe.err")"; fi
+}
+shown() { tr -d '\r' <"$work/probe.out"; }
+
+e2e_init "$work"
+read -r first last <<<"${TAVREL_E2E_DISPLAYS:-240 279}"
+e2e_start_xvfb "$first" "$last" || die "Xvfb"
+e2e_make_prefix || die "a fresh Wine prefix"
+e2e_write_settings COM7 || die "the settings file"
+e2e_bind_com 7 || die "COM7 on a pty"
+e2e_start_gpsd "$work/tty7" "$work/gpsd.json" || die "gpsd"
+port=$(e2e_free_port) || die "a free TCP port"
+echo "== prefix ready ($(elapsed)); tavrel.exe --link-tcp $port on $DISPLAY, NMEA on COM7"
+
+e2e_start_tavrel "$tavrel" "$port" 480
+e2e_probe "$probe" wait-window 120 || die "the main window did not appear: $(cat "$work/probe.err")"
+expect_probe "car unit line names the loopback car unit" wait-text 1000 "車載器:\\t\\t[127.0.0.1:$port]" 30
+expect_probe "host line waits for a connection" wait-text 1001 "rfcomm ホスト:\\t接続待ち...*" 30
+e2e_start_keyhook "$keyhook" "$work/keys.txt" 400 || die "keyhook"
+
+# --- first connection -----------------------------------------------------------------------
+sim_run() {  # sim_run <log> <seconds> <options...>: in the background, pid in sim_pid
+  local log=$1 seconds=$2
+  shift 2
+  timeout -k 5 "$seconds" wine "$sim" --connect "127.0.0.1:$port" "$@" >"$log" 2>"$log.err" </dev/null &
+  sim_pid=$!
+  e2e_pids+=($sim_pid)
+}
+sim_says() { grep -Fqx "$2" "$1"; }
+sim_end() {  # sim_end <log> <seconds>: waits for the simulator; its exit code
+  e2e_wait $(($2 * 10)) e2e_gone "$sim_pid" || return 124
+  wait "$sim_pid"
+}
+
+echo "== first connection ($(elapsed))"
+sim_run "$work/sim1.log" 300 --reject-once 1 --split-reply 21 --speedup 4 --route-seconds 12 \
+  --scenario keep-alive,malformed,route,dead-reckoning,buttons,media \
+  --script "$(e2e_winpath "$here/session.txt")" --scenario silent
+e2e_wait 600 sim_says "$work/sim1.log" "info handshake complete" || die "no handshake: $(tail -n 3 "$work/sim1.log")"
+
+handshake=$(sed -n '1,/^info handshake complete$/p' "$work/sim1.log" | grep '^recv ')
+expected_handshake="recv Step1Frame 9F 02 00 00 00 9F 03
+recv Step1Frame 9F 02 00 00 00 9F 03
+recv Step21Frame 9F 02 00 01 01 00 9F 03
+recv Step21Frame 9F 02 00 01 01 00 9F 03
+recv Step21Frame 9F 02 00 01 01 00 9F 03
+recv Step22Frame 9F 02 06 01 07 9F 03
+recv KeepAliveReplyFrame 9F 02 63 20 03 00 40 9F 03
+recv Step3Frame 9F 02 06 00 06 9F 03"
+if [ "$handshake" = "$expected_handshake" ]; then
+  ok "handshake byte for byte: Step1Frame again after the rejected reply, Step21Frame after each part of the split reply"
+else
+  bad "handshake frames differ"
+  diff <(echo "$expected_handshake") <(echo "$handshake")
+fi
+expect_probe "link line shows the link complete" wait-text 1002 "\\t\\t<リンク完了>" 10
+expect_probe "host line shows the loopback peer" wait-text 1001 "rfcomm ホスト:\\t[0000:7f000001:ch.*" 5
+if shown | grep -qE '^rfcomm ホスト:\\t\[0000:7f000001:ch\.[0-9]+\]から接続されました$'; then
+  ok "host line: connected from 0000:7f000001 and the peer's port"
+else
+  bad "host line: $(shown)"
+fi
+
+e2e_wait 1800 sim_says "$work/sim1.log" "info silent: no more frames and no answers" ||
+  die "the session did not reach its silent part: $(tail -n 3 "$work/sim1.log")"
+# Everything before the silence has been handled (the last keep-alive was answered).
+e2e_probe "$probe" text 1003 && shown >"$work/detail1.txt" || bad "detail text: $(cat "$work/probe.err")"
+expect_probe "link line still shows the link complete while the car unit is silent" text 1002
+[ "$(shown)" = '\t\t<リンク完了>' ] || bad "link line while silent: $(shown)"
+
+sim_end "$work/sim1.log" 90
+rc=$?
+if [ $rc -eq 0 ]; then
+  ok "carunit-sim, first connection: every check passed (exit 0)"
+else
+  bad "carunit-sim, first connection: exit $rc, $(grep -m1 '^fail' "$work/sim1.log")"
+fi
+count() { grep -c "$1" "$work/sim1.log"; }
+echo "        keep-alive replies $(count '^recv KeepAliveReplyFrame'), frames that had to be dropped $(count 'must be dropped\|: dropped'), long presses $(count '^recv LongPressFrame')"
+grep -qx 'recv LongPressFrame 9F 02 52 00 00 52 9F 03' "$work/sim1.log" &&
+  ok "a long back hold made the program send LongPressFrame" || bad "no LongPressFrame"
+sed -n '/^info silent/,$p' "$work/sim1.log" | grep -qx 'recv Step1Frame 9F 02 00 00 00 9F 03' &&
+  grep -qx 'info the host closed the connection' "$work/sim1.log" &&
+  ok "silent car unit: Step1Frame sent again, then the connection closed" ||
+  bad "silent car unit: $(sed -n '/^info silent/,$p' "$work/sim1.log" | tr '\n' '|')"
+expect_probe "host line waits again after the lost link" wait-text 1001 "rfcomm ホスト:\\t接続待ち...*" 20
+
+# --- second connection ----------------------------------------------------------------------
+echo "== second connection ($(elapsed))"
+sim_run "$work/sim2.log" 120 --scenario home --script "$(e2e_winpath "$here/linger.txt")"
+e2e_wait 600 sim_says "$work/sim2.log" "info handshake complete" ||
+  die "no second handshake: $(tail -n 3 "$work/sim2.log")"
+e2e_wait 100 sim_says "$work/sim2.log" "info script $(e2e_winpath "$here/linger.txt")" ||
+  bad "the second connection did not reach its pause"
+expect_probe "a new connection completes the handshake again" wait-text 1002 "\\t\\t<リンク完了>" 10
+expect_probe "car unit line" text 1000
+[ "$(shown)" = "車載器:\\t\\t[127.0.0.1:$port]" ] || bad "car unit line: $(shown)"
+e2e_probe "$probe" text 1001
+shown | grep -qE '^rfcomm ホスト:\\t\[0000:7f000001:ch\.[0-9]+\]から接続されました$' ||
+  bad "host line after the new connection: $(shown)"
+e2e_probe "$probe" text 1003 && shown >"$work/detail2.txt" || bad "detail text: $(cat "$work/probe.err")"
+if e2e_screenshot "$probe" "$shot"; then ok "screenshot of the window: $shot"; else bad "no screenshot"; fi
+sim_end "$work/sim2.log" 60
+rc=$?
+if [ $rc -eq 0 ]; then
+  ok "carunit-sim, second connection: every check passed (exit 0)"
+else
+  bad "carunit-sim, second connection: exit $rc, $(grep -m1 '^fail' "$work/sim2.log")"
+fi
+
+# --- keys -----------------------------------------------------------------------------------
+# Home: the Windows key. Menu and back: the default chords (Alt, Ctrl, Shift down with the
+# extended flag, F11 or F12 down and up, Shift, Ctrl, Alt up). The long back hold sends no
+# chord at its release, and the home press right after it taps nothing; the next one does.
+# Media: play/pause, next, previous (codes 1, 2, 5 and 0xFF nothing). The second connection:
+# one more home tap. The media keys' scan codes depend on the layout and are not compared.
+tap() { printf 'vk=%s scan=%s ext=0 up=0 injected=1\nvk=%s scan=%s ext=0 up=1 injected=1\n' "$1" "$2" "$1" "$2"; }
+chord() {
+  printf 'vk=A4 scan=38 ext=1 up=0 injected=1\nvk=A2 scan=1D ext=1 up=0 injected=1\nvk=A0 scan=2A ext=1 up=0 injected=1\n'
+  tap "$1" "$2"
+  printf 'vk=A0 scan=2A ext=1 up=1 injected=1\nvk=A2 scan=1D ext=1 up=1 injected=1\nvk=A4 scan=38 ext=1 up=1 injected=1\n'
+}
+expected_keys=$({
+  tap 5B 5B
+  chord 7A 57
+  chord 7B 58
+  tap 5B 5B
+  tap B3 media
+  tap B0 media
+  tap B1 media
+  tap 5B 5B
+})
+keys_complete() { [ "$(grep -c '^vk=' "$work/keys.txt")" -ge "$(echo "$expected_keys" | wc -l)" ]; }
+e2e_wait 50 keys_complete
+actual_keys=$(grep '^vk=' "$work/keys.txt" | sed -E 's/ flags=[0-9A-F]+//; s/ msg=.*//; s/^(vk=B[0-3]) scan=[0-9A-F]+/\1 scan=media/')
+if [ "$actual_keys" = "$expected_keys" ]; then
+  ok "keyboard hook saw the $(echo "$expected_keys" | wc -l) expected key events in order, with their flags"
+else
+  bad "key events differ (expected, seen):"
+  diff <(echo "$expected_keys") <(echo "$actual_keys")
+fi
+
+# --- NMEA, gpsd and the detail text ---------------------------------------------------------
+# Buttons after the session: every button released, no press pending. Touch: the release of
+# session.txt (3000 ms, point count 0, no first point, the stored second point).
+sleep 1  # gpsd's report of the last sentences
+check_session() {  # check_session <output> <options...>: prints and counts its lines
+  python3 "$here/check_session.py" --sim "$work/sim1.log" --sim "$work/sim2.log" \
+    --buttons "FF FF FF 00" --touch "3000 0 65535 65535 13398 17767" "${@:2}" >"$1" 2>&1
+  cat "$1"
+  passed=$((passed + $(grep -c '^ok ' "$1")))
+  failed=$((failed + $(grep -c '^FAILED ' "$1") + $(grep -c Traceback "$1")))
+}
+check_session "$work/check1.out" --nmea "$work/com7.raw" --gpsd "$work/gpsd.json" --detail "$work/detail1.txt"
+echo "        after the new connection:"
+check_session "$work/check2.out" --detail "$work/detail2.txt"
+
+# --- closing --------------------------------------------------------------------------------
+echo "== closing the window ($(elapsed))"
+if e2e_probe "$probe" close answer yes 15; then
+  [ "$(shown | sed -n 2p)" = 'Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n' ] &&
+    ok "quit prompt asked and answered Yes" || bad "quit prompt: $(shown | tr '\n' '|')"
+else
+  bad "no quit prompt: $(cat "$work/probe.err")"
+fi
+if e2e_wait 100 e2e_gone "$e2e_tavrel_pid"; then
+  ok "tavrel.exe ended within 10 s of Yes"
+else
+  bad "tavrel.exe still runs 10 s after Yes"
+fi
+e2e_complete=1
+
+echo "end to end: $passed passed, $failed failed ($(elapsed))"
+[ $failed -eq 0 ]
