@@ -2,38 +2,41 @@
 
 namespace tavrel {
 
+namespace {
+int SlotOf(StatusControl control) { return static_cast<int>(control) - static_cast<int>(StatusControl::CarUnitLine); }
+}  // namespace
+
+StatusMailbox::~StatusMailbox() {
+  for (auto& slot : slots) delete slot.exchange(nullptr);
+}
+
 void StatusMailbox::SetText(StatusControl control, std::string_view text) {
-  std::lock_guard<std::mutex> lock(mutex);
-  for (StatusUpdate& update : pending) {
-    if (update.control == control) {
-      update.text.assign(text);
-      RingOnce();
-      return;
-    }
-  }
-  pending.push_back({control, std::string(text)});
+  const int slot = SlotOf(control);
+  if (slot < 0 || slot >= ControlCount) return;
+  delete slots[slot].exchange(new std::string(text));
   RingOnce();
 }
 
 void StatusMailbox::ShowResumeButton() {
-  std::lock_guard<std::mutex> lock(mutex);
   resumePending = true;
   RingOnce();
 }
 
 void StatusMailbox::RingOnce() {
-  if (rung) return;
-  rung = true;
-  doorbell.Ring();
+  if (!rung.exchange(true)) doorbell.Ring();
 }
 
 std::vector<StatusUpdate> StatusMailbox::TakeTexts(bool& showResumeButton) {
-  std::lock_guard<std::mutex> lock(mutex);
-  std::vector<StatusUpdate> taken;
-  taken.swap(pending);
-  showResumeButton = resumePending;
-  resumePending = false;
+  // Cleared first: a write that lands after this rings again, so nothing is left behind.
   rung = false;
+  std::vector<StatusUpdate> taken;
+  for (int i = 0; i < ControlCount; ++i) {
+    if (std::string* text = slots[i].exchange(nullptr)) {
+      taken.push_back({static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i), std::move(*text)});
+      delete text;
+    }
+  }
+  showResumeButton = resumePending.exchange(false);
   return taken;
 }
 

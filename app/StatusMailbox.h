@@ -1,5 +1,5 @@
 #pragma once
-#include <mutex>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,30 +25,34 @@ struct StatusUpdate {
 };
 
 // The product's status panel. The worker threads never wait for the user-interface thread:
-// a write only stores the newest text of its control under a short lock and rings the
+// a write only swaps the newest text of its control into that control's slot and rings the
 // doorbell once per batch; the user-interface thread takes the batch when it gets round to
 // it. So a thread being stopped is never held up by its own status text, and a burst of
-// writes costs one message, not one per write.
+// writes costs one message, not one per write. No lock is involved, so a thread that is
+// ended by force in the middle of a write cannot leave the window waiting on it either.
 class StatusMailbox : public StatusPanel {
  public:
   explicit StatusMailbox(WindowDoorbell& doorbell) : doorbell(doorbell) {}
+  ~StatusMailbox() override;
+  StatusMailbox(const StatusMailbox&) = delete;
+  StatusMailbox& operator=(const StatusMailbox&) = delete;
 
   void SetText(StatusControl control, std::string_view text) override;
   void ShowResumeButton() override;
   bool IsWindowVisible() override { return doorbell.IsWindowVisible(); }
 
-  // User-interface thread: everything written since the last call, newest text per control,
-  // in the order the controls were first written; and whether the resume button was asked for.
+  // User-interface thread: everything written since the last call, the newest text of each
+  // control, in the order of the controls' ids; and whether the resume button was asked for.
   std::vector<StatusUpdate> TakeTexts(bool& showResumeButton);
 
  private:
-  void RingOnce();  // with the lock held
+  static constexpr int ControlCount = 4;  // ids 1000 to 1003
+  void RingOnce();
 
   WindowDoorbell& doorbell;
-  std::mutex mutex;
-  std::vector<StatusUpdate> pending;
-  bool resumePending = false;
-  bool rung = false;
+  std::atomic<std::string*> slots[ControlCount] = {};
+  std::atomic<bool> resumePending{false};
+  std::atomic<bool> rung{false};
 };
 
 }  // namespace tavrel
