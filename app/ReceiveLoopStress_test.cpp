@@ -108,7 +108,9 @@ class LoggingPort : public SerialPortDriver {
       // $GPRMC,time,A,lat,...   $GPGGA,time,lat,...
       std::size_t field = sentence.find(',', sentence.find(',') + 1);
       if (sentence.starts_with("$GPRMC")) field = sentence.find(',', field + 1);
-      line += " " + sentence.substr(0, 6) + " " + sentence.substr(field + 1, sentence.find(',', field + 1) - field - 1);
+      // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string here.
+      line.append(" ").append(sentence, 0, 6).append(" ");
+      line.append(sentence, field + 1, sentence.find(',', field + 1) - field - 1);
       at = end + 2;
     }
     log.Add(line);
@@ -404,6 +406,10 @@ TEST_P(ReceiveLoopStress, TheSameTrafficThroughTheConnectionWorkerOverTcp) {
   Traffic traffic(GetParam());
   traffic.Generate(60);
 
+  ASSERT_TRUE(SocketStartup());
+  struct Cleanup {
+    ~Cleanup() { SocketCleanup(); }
+  } cleanup;
   SocketHandle workerSide, carUnit;
   ASSERT_TRUE(ConnectedPair(workerSide, carUnit));
   Program program;
