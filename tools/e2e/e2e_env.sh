@@ -66,12 +66,15 @@ e2e_start_xvfb() {
   return 1
 }
 
-# e2e_make_prefix: a new prefix (10 to 30 s) that reports Windows 10, draws its own window
-# frames (there is no window manager) and renders Japanese with Noto Sans CJK.
+# e2e_make_prefix: the prefix, made when it does not exist yet (10 to 30 s), set to report
+# Windows 10, to draw its own window frames (Xvfb has no window manager) and to render
+# Japanese with Noto Sans CJK.
 e2e_make_prefix() {
   mkdir -p "$WINEPREFIX"
-  timeout 240 wineboot -i >"$e2e_work/wineboot.log" 2>&1 </dev/null
-  timeout 60 wineserver -w </dev/null
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    timeout 240 wineboot -i >"$e2e_work/wineboot.log" 2>&1 </dev/null
+    timeout 60 wineserver -w </dev/null
+  fi
   [ -f "$WINEPREFIX/system.reg" ] || { echo "the Wine prefix was not created" >&2; return 1; }
   python3 "$e2e_here/prefix_settings.py" "$e2e_work/prefix.reg" || return 1
   timeout 60 wine regedit /S "$(e2e_winpath "$e2e_work/prefix.reg")" >/dev/null 2>&1 </dev/null

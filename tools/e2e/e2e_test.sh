@@ -72,7 +72,11 @@ port=$(e2e_free_port) || die "a free TCP port"
 echo "== prefix ready ($(elapsed)); tavrel.exe --link-tcp $port on $DISPLAY, NMEA on COM7"
 
 e2e_start_tavrel "$tavrel" "$port" 480
-e2e_probe "$probe" wait-window 120 || die "the main window did not appear: $(cat "$work/probe.err")"
+for _ in $(seq 24); do
+  e2e_probe "$probe" wait-window 5 && break
+  e2e_alive "$e2e_tavrel_pid" || die "tavrel.exe ended at its start: $(tail -n 5 "$work/tavrel.err")"
+done
+e2e_probe "$probe" wait-window 1 || die "the main window did not appear within 120 s: $(cat "$work/probe.err")"
 expect_probe "car unit line names the loopback car unit" wait-text 1000 "車載器:\\t\\t[127.0.0.1:$port]" 30
 expect_probe "host line waits for a connection" wait-text 1001 "rfcomm ホスト:\\t接続待ち...*" 30
 e2e_start_keyhook "$keyhook" "$work/keys.txt" 400 || die "keyhook"
