@@ -128,8 +128,9 @@ e2e_wait 1800 sim_says "$work/sim1.log" "info silent: no more frames and no answ
   die "the session did not reach its silent part: $(tail -n 3 "$work/sim1.log")"
 # Everything before the silence has been handled (the last keep-alive was answered).
 e2e_probe "$probe" text 1003 && shown >"$work/detail1.txt" || bad "detail text: $(cat "$work/probe.err")"
-expect_probe "link line still shows the link complete while the car unit is silent" text 1002
-[ "$(shown)" = '\t\t<リンク完了>' ] || bad "link line while silent: $(shown)"
+e2e_probe "$probe" text 1002 && [ "$(shown)" = '\t\t<リンク完了>' ] &&
+  ok "link line still shows the link complete while the car unit is silent" ||
+  bad "link line while the car unit is silent: $(shown)"
 
 sim_end "$work/sim1.log" 90
 rc=$?
@@ -155,13 +156,17 @@ e2e_wait 600 sim_says "$work/sim2.log" "info handshake complete" ||
   die "no second handshake: $(tail -n 3 "$work/sim2.log")"
 e2e_wait 100 sim_says "$work/sim2.log" "info script $(e2e_winpath "$here/linger.txt")" ||
   bad "the second connection did not reach its pause"
-expect_probe "a new connection completes the handshake again" wait-text 1002 "\\t\\t<リンク完了>" 10
-expect_probe "car unit line" text 1000
-[ "$(shown)" = "車載器:\\t\\t[127.0.0.1:$port]" ] || bad "car unit line: $(shown)"
-e2e_probe "$probe" text 1001
-shown | grep -qE '^rfcomm ホスト:\\t\[0000:7f000001:ch\.[0-9]+\]から接続されました$' ||
-  bad "host line after the new connection: $(shown)"
-e2e_probe "$probe" text 1003 && shown >"$work/detail2.txt" || bad "detail text: $(cat "$work/probe.err")"
+# One winprobe run for all the reads, so that they fit well inside the connection's pause.
+if e2e_probe "$probe" wait-text 1002 "\\t\\t<リンク完了>" 10 text 1000 text 1001 text 1003; then
+  ok "a new connection completes the handshake again"
+else
+  bad "a new connection completes the handshake again: $(cat "$work/probe.err")"
+fi
+[ "$(shown | sed -n 2p)" = "車載器:\\t\\t[127.0.0.1:$port]" ] && ok "car unit line unchanged" ||
+  bad "car unit line: $(shown | sed -n 2p)"
+shown | sed -n 3p | grep -qE '^rfcomm ホスト:\\t\[0000:7f000001:ch\.[0-9]+\]から接続されました$' &&
+  ok "host line: connected again" || bad "host line after the new connection: $(shown | sed -n 3p)"
+shown | sed -n '4,$p' >"$work/detail2.txt"
 if e2e_screenshot "$probe" "$shot"; then ok "screenshot of the window: $shot"; else bad "no screenshot"; fi
 sim_end "$work/sim2.log" 60
 rc=$?
