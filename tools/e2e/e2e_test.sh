@@ -8,7 +8,9 @@
 #      a long back hold (LongPressFrame), media keys; a touch; then silence: Step1Frame again,
 #      and the host closes the connection and waits again;
 #   2. a new connection: the handshake again, one home press, and a pause while the window is
-#      read and photographed.
+#      read and photographed;
+#   3. a third connection, during which the window is closed (quit prompt, Yes): the program
+#      ends within 10 s and closes the connection.
 # Checked beside the simulator's own checks: the status lines and the detail text (controls
 # 1000-1003), the keys a low-level keyboard hook sees, the NMEA bytes on the pty and gpsd's
 # reports (check_session.py), and that Yes in the quit prompt ends the program.
@@ -223,8 +225,13 @@ check_session "$work/check1.out" --nmea "$work/com7.raw" --gpsd "$work/gpsd.json
 echo "        after the new connection:"
 check_session "$work/check2.out" --detail "$work/detail2.txt"
 
-# --- closing --------------------------------------------------------------------------------
-echo "== closing the window ($(elapsed))"
+# --- closing ----------------------------------------------------------------------------------
+# With a car unit connected, so that the stop has a connection worker to end as well.
+echo "== closing the window with a car unit connected ($(elapsed))"
+sim_run "$work/sim3.log" 120 --script "$(e2e_winpath "$here/linger.txt")"
+e2e_wait 600 sim_says "$work/sim3.log" "info handshake complete" ||
+  die "no third handshake: $(tail -n 3 "$work/sim3.log")"
+e2e_probe "$probe" wait-text 1002 "\\t\\t<リンク完了>" 10 || bad "third link: $(cat "$work/probe.err")"
 if e2e_probe "$probe" close answer yes 15; then
   [ "$(shown | sed -n 2p)" = 'Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n' ] &&
     ok "quit prompt asked and answered Yes" || bad "quit prompt: $(shown | tr '\n' '|')"
@@ -235,6 +242,13 @@ if e2e_wait 100 e2e_gone "$e2e_tavrel_pid"; then
   ok "tavrel.exe ended within 10 s of Yes"
 else
   bad "tavrel.exe still runs 10 s after Yes"
+fi
+sim_end "$work/sim3.log" 30
+rc=$?
+if [ $rc -eq 1 ] && grep -qE '^fail .*(closed|close)' "$work/sim3.log"; then
+  ok "the car unit's connection was closed on quitting"
+else
+  bad "the car unit's connection on quitting: exit $rc, $(grep -m1 '^fail' "$work/sim3.log")"
 fi
 e2e_complete=1
 
