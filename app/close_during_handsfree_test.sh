@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Closing the window while the host thread waits on a hung hands-free service: the host thread
+# does not look at its flag during that wait, so the dialog's bounded wait and forced end must
+# still let the program end promptly. A stand-in "BthHFSrv" that never finishes stopping is
+# installed in a fresh prefix.
+#
+# usage: close_during_handsfree_test.sh <tavrel.exe> <winprobe.exe> <stuck-service.exe>
+set -u
+tavrel=$1
+probe=$2
+service=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/testing/wine_fresh_prefix.sh"
+export LC_ALL=C.UTF-8
+
+start_screen 1024x768 || exit 1
+make_prefix || exit 1
+
+wine_setting() {
+  timeout 60 wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v "$2" /d "$3" /f >/dev/null 2>&1 </dev/null
+}
+for exe in tavrel.exe explorer.exe; do wine_setting "$exe\\X11 Driver" Managed N; done
+wine_setting tavrel.exe Version win10
+
+ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
+mkdir -p "$ini_dir"
+printf '[config]\r\nauto_power_off=0\r\n' >"$ini_dir/tavrel_config.ini"
+
+timeout -k 5 60 wine "$service" install >"$fresh_work/install.out" 2>&1 </dev/null
+grep -q '^running' "$fresh_work/install.out" || { echo "FAILED: stand-in service not running"; cat "$fresh_work/install.out"; exit 1; }
+
+probe() {
+  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
+  local rc=$?
+  cat "$fresh_work/probe.out"
+  return $rc
+}
+
+timeout -k 5 300 wine "$tavrel" --link-tcp 47191 >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+tavrel_pid=$!
+
+# The first wait period ends after one second with a restart of the service, whose stop never
+# completes: the link line then shows the stopping text while the host thread polls.
+if ! probe wait-window 60 wait-text 1002 'ヘッドセットサービスを停止中...' 60 sleep 1500 text 1002 >/dev/null; then
+  echo "FAILED: the hands-free restart never started"
+  cat "$fresh_work/probe.out" "$fresh_work/probe.err"
+  exit 1
+fi
+probe text 1002 | grep -qx 'ヘッドセットサービスを停止中...' || { echo "FAILED: the restart did not stay in its stop wait"; exit 1; }
+
+probe close answer yes 10 >/dev/null
+start=$(date +%s%N)
+while kill -0 $tavrel_pid 2>/dev/null; do
+  if [ $(($(date +%s%N) - start)) -gt 20000000000 ]; then
+    echo "FAILED: still running 20 s after Yes"
+    kill $tavrel_pid 2>/dev/null
+    exit 1
+  fi
+  sleep 0.1
+done
+ms=$((($(date +%s%N) - start) / 1000000))
+echo "ended ${ms} ms after Yes, during the hands-free service wait"
+# The host thread is given 5 s and then ended by force; anything much longer is a hang.
+[ $ms -lt 12000 ] || { echo "FAILED: took ${ms} ms"; exit 1; }
+echo "PASSED"
