@@ -10,6 +10,7 @@
 #include "bluetooth/RfcommHost.h"
 #include "link/testing/RecordingCommandSink.h"
 #include "link/testing/RecordingStatusPanel.h"
+#include "tools/carunit-sim/Simulator.h"
 
 namespace tavrel {
 namespace {
@@ -111,6 +112,49 @@ TEST(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves) 
   EXPECT_EQ(*(stopFailed - 1), "ヘッドセットサービスを停止中...");
   EXPECT_EQ(*(stopFailed + 1), "接続ウエイト (あと 2 秒待機)");
   EXPECT_GE(Count(linkTexts, "ヘッドセットサービスの再起動に失敗しました"), 2);
+  SocketCleanup();
+}
+
+// The same with the car unit simulator in place of the literal bytes: it connects, completes
+// the handshake, has its keep-alive answered, and leaves; the host offers the link anew.
+TEST(LoopbackHost, TheSimulatedCarUnitLinksAndTheHostWaitsAgainAfterItLeaves) {
+  ASSERT_TRUE(SocketStartup());
+  SharedFlags flags;
+  flags.hostRunning = 1;
+  RecordingStatusPanel status;
+  Ticks ticks{20};
+  LoopbackTransport transport(0);
+  auto serviceControl = CreateServiceControl();
+  HeadsetService handsFree(*serviceControl, status, ticks, flags.hostRunning);
+  testing::RecordingCommandSink sink;
+  FrameAssembler assembler;
+  LinkContext link{flags, status, ticks, sink, assembler};
+  HostEnvironment env{flags, status, ticks, transport, handsFree, ConnectionWorkerStarter(link), {}};
+  auto host = std::async(std::launch::async, [&] { RunRfcommHost(env); });
+  struct StopHost {
+    SharedFlags& flags;
+    ~StopHost() { flags.hostRunning = 0; }
+  } stopHost{flags};
+  auto hostTexts = [&] { return status.Texts(StatusControl::HostLine); };
+  const std::string firstPass = "rfcomm ホスト:\t接続待ち...1回目(あと -1 秒待機)";
+  ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() != 0 && Count(hostTexts(), firstPass) == 1; }, 20000));
+
+  struct Lines : sim::LineSink {
+    void Line(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+  } log;
+  sim::SimOptions options;
+  options.host = "127.0.0.1";
+  options.port = transport.ListeningPort();
+  options.plan = {{sim::PlanItem::Scenario, "keep-alive"}};
+  EXPECT_EQ(sim::RunSimulator(options, log), sim::ExitOk);
+  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "recv Step3Frame 9F 02 06 00 06 9F 03"), log.lines.end());
+  EXPECT_EQ(Count(status.Texts(StatusControl::LinkLine), "\t\t<リンク完了>"), 1);
+
+  EXPECT_TRUE(WaitUntil([&] { return Count(hostTexts(), firstPass) == 2; }, 30000));
+  EXPECT_EQ(flags.linkActive, 0);
+  flags.hostRunning = 0;
+  ASSERT_EQ(host.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   SocketCleanup();
 }
 
