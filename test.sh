@@ -21,6 +21,8 @@ run() {  # run <label> <command...>
 run "native: configure" cmake --preset native
 run "native: build" cmake --build --preset native
 run "native: tests" ctest --preset native
+run "benchmarks: configure" cmake --preset bench
+run "benchmarks: build (they measure; they are not run here)" cmake --build --preset bench --target benchmarks
 run "windows: configure" cmake --preset windows
 run "windows: build" cmake --build --preset windows
 run "windows: only Windows DLLs imported" tools/check-imports.sh build/windows

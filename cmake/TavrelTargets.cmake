@@ -38,6 +38,11 @@ function(tavrel_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  # `benchmarks` builds every benchmark program, so the test command keeps them compiling.
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # tavrel_module(<dir-name> [DEPS <libs...>] [WIN32_LIBS <libs...>] [TEST_LIBS <libs...>])
