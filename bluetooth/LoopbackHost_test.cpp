@@ -51,29 +51,40 @@ int Count(const Texts& texts, const std::string& text) {
   return static_cast<int>(std::count(texts.begin(), texts.end(), text));
 }
 
-TEST(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves) {
-  ASSERT_TRUE(SocketStartup());
+// The real host on the loopback transport with the real connection worker, started on a
+// thread of its own; TearDown stops it, also after a failed check.
+class LoopbackHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SocketStartup());
+    flags.hostRunning = 1;
+    host = std::async(std::launch::async, [this] { RunRfcommHost(env); });
+    ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() != 0 && Count(HostTexts(), firstPass) == 1; }, 20000));
+  }
+  void TearDown() override {
+    flags.hostRunning = 0;
+    if (host.valid()) {
+      EXPECT_EQ(host.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+    SocketCleanup();
+  }
+  Texts HostTexts() { return status.Texts(StatusControl::HostLine); }
+
+  const std::string firstPass = "rfcomm ホスト:\t接続待ち...1回目(あと -1 秒待機)";
   SharedFlags flags;
-  flags.hostRunning = 1;
   RecordingStatusPanel status;
   Ticks ticks{20};
-  LoopbackTransport transport(0);
-  auto serviceControl = CreateServiceControl();
-  HeadsetService handsFree(*serviceControl, status, ticks, flags.hostRunning);
+  LoopbackTransport transport{0};
+  std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
+  HeadsetService handsFree{*serviceControl, status, ticks, flags.hostRunning};
   testing::RecordingCommandSink sink;
   FrameAssembler assembler;
   LinkContext link{flags, status, ticks, sink, assembler};
   HostEnvironment env{flags, status, ticks, transport, handsFree, ConnectionWorkerStarter(link), {}};
-  auto host = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-  auto hostTexts = [&] { return status.Texts(StatusControl::HostLine); };
-  const std::string firstPass = "rfcomm ホスト:\t接続待ち...1回目(あと -1 秒待機)";
+  std::future<void> host;
+};
 
-  struct StopHost {
-    SharedFlags& flags;
-    ~StopHost() { flags.hostRunning = 0; }  // on any failure, before the thread is waited for
-  } stopHost{flags};
-
-  ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() != 0 && Count(hostTexts(), firstPass) == 1; }, 20000));
+TEST_F(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves) {
   SocketHandle carUnit = ConnectTcp("127.0.0.1", transport.ListeningPort());
   ASSERT_NE(carUnit, InvalidSocket);
 
@@ -90,14 +101,15 @@ TEST(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves) 
 
   // The car unit leaves: the worker gives the link up, and the host offers it anew.
   CloseSocket(carUnit);
-  EXPECT_TRUE(WaitUntil([&] { return Count(hostTexts(), firstPass) == 2; }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return Count(HostTexts(), firstPass) == 2; }, 30000));
   EXPECT_EQ(flags.linkActive, 0);
   EXPECT_EQ(flags.linkLost, 0);
 
   flags.hostRunning = 0;
   ASSERT_EQ(host.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  host.get();
 
-  Texts texts = hostTexts();
+  Texts texts = HostTexts();
   auto connected = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
     return t.starts_with("rfcomm ホスト:\t[0000:7f000001:ch.") && t.ends_with("]から接続されました");
   });
@@ -112,33 +124,11 @@ TEST(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves) 
   EXPECT_EQ(*(stopFailed - 1), "ヘッドセットサービスを停止中...");
   EXPECT_EQ(*(stopFailed + 1), "接続ウエイト (あと 2 秒待機)");
   EXPECT_GE(Count(linkTexts, "ヘッドセットサービスの再起動に失敗しました"), 2);
-  SocketCleanup();
 }
 
 // The same with the car unit simulator in place of the literal bytes: it connects, completes
 // the handshake, has its keep-alive answered, and leaves; the host offers the link anew.
-TEST(LoopbackHost, TheSimulatedCarUnitLinksAndTheHostWaitsAgainAfterItLeaves) {
-  ASSERT_TRUE(SocketStartup());
-  SharedFlags flags;
-  flags.hostRunning = 1;
-  RecordingStatusPanel status;
-  Ticks ticks{20};
-  LoopbackTransport transport(0);
-  auto serviceControl = CreateServiceControl();
-  HeadsetService handsFree(*serviceControl, status, ticks, flags.hostRunning);
-  testing::RecordingCommandSink sink;
-  FrameAssembler assembler;
-  LinkContext link{flags, status, ticks, sink, assembler};
-  HostEnvironment env{flags, status, ticks, transport, handsFree, ConnectionWorkerStarter(link), {}};
-  auto host = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-  struct StopHost {
-    SharedFlags& flags;
-    ~StopHost() { flags.hostRunning = 0; }
-  } stopHost{flags};
-  auto hostTexts = [&] { return status.Texts(StatusControl::HostLine); };
-  const std::string firstPass = "rfcomm ホスト:\t接続待ち...1回目(あと -1 秒待機)";
-  ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() != 0 && Count(hostTexts(), firstPass) == 1; }, 20000));
-
+TEST_F(LoopbackHost, TheSimulatedCarUnitLinksAndTheHostWaitsAgainAfterItLeaves) {
   struct Lines : sim::LineSink {
     void Line(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
@@ -151,11 +141,8 @@ TEST(LoopbackHost, TheSimulatedCarUnitLinksAndTheHostWaitsAgainAfterItLeaves) {
   EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "recv Step3Frame 9F 02 06 00 06 9F 03"), log.lines.end());
   EXPECT_EQ(Count(status.Texts(StatusControl::LinkLine), "\t\t<リンク完了>"), 1);
 
-  EXPECT_TRUE(WaitUntil([&] { return Count(hostTexts(), firstPass) == 2; }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return Count(HostTexts(), firstPass) == 2; }, 30000));
   EXPECT_EQ(flags.linkActive, 0);
-  flags.hostRunning = 0;
-  ASSERT_EQ(host.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  SocketCleanup();
 }
 
 }  // namespace
