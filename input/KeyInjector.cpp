@@ -1,5 +1,7 @@
 #include "input/KeyInjector.h"
 
+#include <cstdint>
+
 #include "link/LinkFrames.h"
 
 namespace tavrel {
@@ -120,7 +122,9 @@ void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength,
           link.SendFrame(LongPressFrame, static_cast<int>(sizeof LongPressFrame));
           buttons.last = ActedUpon;
         }
-        backHoldCount += 1;
+        // Counting stops at the top of the range: a back button held for ever must not
+        // overflow the count (the long press was sent long before).
+        if (backHoldCount < INT32_MAX) backHoldCount += 1;
       } else if (state == StateReleased) {
         if (buttons.last == PendingBack) {
           SendKeyChord(2);
