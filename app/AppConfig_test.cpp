@@ -7,25 +7,11 @@
 #include <string>
 
 #include "app/testing/DefaultIniTable.h"
+#include "app/testing/ExpectedSettings.h"
 #include "app/testing/FakeSettingsStore.h"
 
 namespace tavrel {
 namespace {
-
-void ExpectCodeDefaults(const AppConfig& c) {
-  EXPECT_EQ(c.window.left, 32);
-  EXPECT_EQ(c.window.top, 32);
-  EXPECT_EQ(c.keys.menuBtn, "0111007A");
-  EXPECT_EQ(c.keys.backBtn, "0111007B");
-  EXPECT_EQ(c.nmea.nmeaSendComm1, "");
-  EXPECT_EQ(c.nmea.nmeaSendComm2, "");
-  EXPECT_EQ(c.nmea.positionRenewInterval, 1);
-  EXPECT_EQ(c.nmea.degreeRenewInterval, 1);
-  EXPECT_DOUBLE_EQ(c.nmea.nsVectorAdjust, 1.025);
-  EXPECT_DOUBLE_EQ(c.nmea.ewVectorAdjust, 1.025);
-  EXPECT_EQ(c.power.autoPowerOff, 0);
-  EXPECT_EQ(c.power.autoPowerOffWait, 30);
-}
 
 TEST(AppConfig, MissingFileSectionOrKeysGiveCodeDefaults) {
   for (const char* text : {"", "; nothing but a comment\r\n",
@@ -44,20 +30,7 @@ TEST(AppConfig, DefaultTextGivesItsValuesWithAnyLineEnd) {
   for (const char* lineEnd : {"\r\n", "\r\r\n", "\n", "\r"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
     FakeSettingsStore settings(DefaultIniUtf8(lineEnd));
-    AppConfig c = ReadAppConfig(settings);
-    EXPECT_EQ(c.window.left, 32);
-    EXPECT_EQ(c.window.top, 32);
-    // "menu_btn= 0111007A": the blank after '=' is not part of the value
-    EXPECT_EQ(c.keys.menuBtn, "0111007A");
-    EXPECT_EQ(c.keys.backBtn, "0111007B");
-    EXPECT_EQ(c.nmea.nmeaSendComm1, "CNCA0");
-    EXPECT_EQ(c.nmea.nmeaSendComm2, "");  // commented out
-    EXPECT_EQ(c.nmea.positionRenewInterval, 5);
-    EXPECT_EQ(c.nmea.degreeRenewInterval, 5);
-    EXPECT_DOUBLE_EQ(c.nmea.nsVectorAdjust, 1.025);
-    EXPECT_DOUBLE_EQ(c.nmea.ewVectorAdjust, 1.025);
-    EXPECT_EQ(c.power.autoPowerOff, 0);
-    EXPECT_EQ(c.power.autoPowerOffWait, 30);
+    ExpectDefaultFileSettings(ReadAppConfig(settings));
   }
 }
 

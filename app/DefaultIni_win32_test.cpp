@@ -11,6 +11,7 @@
 #include "app/IniPath.h"
 #include "app/SettingsStore.h"
 #include "app/testing/DefaultIniTable.h"
+#include "app/testing/ExpectedSettings.h"
 #include "app/testing/TempFolder_win32.h"
 #include "link/WideText.h"
 
@@ -79,19 +80,7 @@ TEST(StartUp, FirstStartCreatesTheFolderAndWritesTheExactBytes) {
   EXPECT_EQ(ReadFileBytes(iniPath), LoadDefaultIniText());  // CR LF, not CR CR LF
 
   auto settings = MakeProfileSettingsStore(iniPath);
-  AppConfig c = ReadAppConfig(*settings);
-  EXPECT_EQ(c.window.left, 32);
-  EXPECT_EQ(c.window.top, 32);
-  EXPECT_EQ(c.keys.menuBtn, "0111007A");
-  EXPECT_EQ(c.keys.backBtn, "0111007B");
-  EXPECT_EQ(c.nmea.nmeaSendComm1, "CNCA0");
-  EXPECT_EQ(c.nmea.nmeaSendComm2, "");
-  EXPECT_EQ(c.nmea.positionRenewInterval, 5);
-  EXPECT_EQ(c.nmea.degreeRenewInterval, 5);
-  EXPECT_DOUBLE_EQ(c.nmea.nsVectorAdjust, 1.025);
-  EXPECT_DOUBLE_EQ(c.nmea.ewVectorAdjust, 1.025);
-  EXPECT_EQ(c.power.autoPowerOff, 0);
-  EXPECT_EQ(c.power.autoPowerOffWait, 30);
+  ExpectDefaultFileSettings(ReadAppConfig(*settings));
 }
 
 TEST(StartUp, ASecondStartLeavesTheFileUntouched) {

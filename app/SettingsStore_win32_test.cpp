@@ -9,6 +9,7 @@
 
 #include "app/AppConfig.h"
 #include "app/testing/DefaultIniTable.h"
+#include "app/testing/ExpectedSettings.h"
 #include "app/testing/TempFolder_win32.h"
 #include "link/WideText.h"
 
@@ -40,18 +41,7 @@ TEST(ProfileSettings, EveryLineEndReadsAlike) {
   for (const char* lineEnd : {"\r\r\n", "\r\n", "\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
     WriteFileBytes(path, SettingsLines(lineEnd));
-    AppConfig c = ReadAppConfig(*MakeProfileSettingsStore(path));
-    EXPECT_EQ(c.window.left, 32);
-    EXPECT_EQ(c.window.top, 32);
-    EXPECT_EQ(c.keys.menuBtn, "0111007A");
-    EXPECT_EQ(c.keys.backBtn, "0111007B");
-    EXPECT_EQ(c.nmea.nmeaSendComm1, "CNCA0");
-    EXPECT_EQ(c.nmea.nmeaSendComm2, "");
-    EXPECT_EQ(c.nmea.positionRenewInterval, 5);
-    EXPECT_EQ(c.nmea.degreeRenewInterval, 5);
-    EXPECT_DOUBLE_EQ(c.nmea.nsVectorAdjust, 1.025);
-    EXPECT_EQ(c.power.autoPowerOff, 0);
-    EXPECT_EQ(c.power.autoPowerOffWait, 30);
+    ExpectDefaultFileSettings(ReadAppConfig(*MakeProfileSettingsStore(path)));
   }
 }
 
