@@ -3,7 +3,7 @@
 
 TAVREL_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine wine64 xvfb x11-utils x11-apps
-  imagemagick xdotool socat gpsd gpsd-clients python3 fonts-noto-cjk clang libclang-rt-14-dev procps)
+  imagemagick xdotool socat gpsd gpsd-clients python3 fonts-noto-cjk clang libclang-rt-14-dev procps locales)
 
 tavrel_install_packages() {
   local missing=()
@@ -18,6 +18,14 @@ tavrel_install_packages() {
   echo "== installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# A locale with a decimal comma, so the test that settings numbers ignore the C locale runs.
+tavrel_prepare_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
+  [ "$(id -u)" = 0 ] || return 0
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+  return 0
 }
 
 # Starts Xvfb when there is no display; the screen size can be set with TAVREL_SCREEN.
