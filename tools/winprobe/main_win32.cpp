@@ -77,13 +77,16 @@ std::wstring Text(HWND window) {
   return text;
 }
 
-// The main dialog: a dialog captioned exactly "Tavrel" that holds control 1004. Window
-// searches by title ignore case, so the quit prompt (captioned "tavrel") must be told apart.
+// The main dialog: a dialog captioned exactly "Tavrel" that holds controls 1004 and 1005.
+// Window searches by title ignore case, so the quit prompt (captioned "tavrel") must be told
+// apart. The dialog exists before its controls do, and they are made in template order with
+// 1005 last: only once it is there can every control be asked for.
 HWND FindMainWindow() {
   HWND found = nullptr;
   ::EnumWindows(
       [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel" && ::GetDlgItem(w, 1004)) {
+        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel" && ::GetDlgItem(w, 1004) &&
+            ::GetDlgItem(w, 1005)) {
           *reinterpret_cast<HWND*>(out) = w;
           return FALSE;
         }
