@@ -18,4 +18,10 @@ std::optional<std::uint16_t> FindLinkTcpPort(const std::vector<std::string>& arg
   return std::nullopt;
 }
 
+StartOptions ParseCommandLine(const std::vector<std::string>& args) {
+  StartOptions options;
+  options.linkTcpPort = FindLinkTcpPort(args).value_or(0);
+  return options;
+}
+
 }  // namespace tavrel

@@ -6,6 +6,15 @@
 
 namespace tavrel {
 
+// What the command line asks of this run.
+struct StartOptions {
+  // 0: the car unit over Bluetooth; otherwise loopback TCP on this port (development).
+  std::uint16_t linkTcpPort = 0;
+};
+
+// The program's arguments, the first being the program itself.
+StartOptions ParseCommandLine(const std::vector<std::string>& args);
+
 // The development transport: "--link-tcp PORT" among the program's arguments (the first
 // argument, the program itself, is skipped) selects loopback TCP on that port in place of
 // Bluetooth. A port that is not a whole number from 1 to 65535 is no port.

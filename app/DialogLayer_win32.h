@@ -24,8 +24,6 @@ class CControl {
   HWND hwnd = nullptr;
   int id = 0;
 };
-class CStatic : public CControl {};
-class CButton : public CControl {};
 
 // Binds members to the controls of a dialog by id.
 class CDataExchange {

@@ -5,37 +5,37 @@
 namespace tavrel {
 
 void MainDialogLifecycle::Start() {
-  started = true;
-  parts.AddTrayIcon();
+  started_ = true;
+  window_.AddTrayIcon();
 
-  parts.MoveWindow(ReadWindowPosition(settings));
+  window_.MoveWindow(ReadWindowPosition(settings_));
 
-  KeyChordTexts keys = ReadKeyChordTexts(settings);
-  parts.InitInputInjection(ParseKeyChordCode(keys.menuBtn), ParseKeyChordCode(keys.backBtn));
+  KeyChordTexts keys = ReadKeyChordTexts(settings_);
+  link_.InitInputInjection(ParseKeyChordCode(keys.menuBtn), ParseKeyChordCode(keys.backBtn));
 
-  parts.InitNmeaOutput(ReadNmeaSettings(settings));
+  link_.InitNmeaOutput(ReadNmeaSettings(settings_));
 
-  PowerSettings power = ReadPowerSettings(settings);
-  if (power.autoPowerOff > 0) powerWatchStarted = parts.StartPowerWatch(power);
+  PowerSettings power = ReadPowerSettings(settings_);
+  if (power.autoPowerOff > 0) powerWatchStarted_ = power_.StartPowerWatch(power);
 
-  flags.hostRunning = 1;
-  hostThread = parts.StartHostThread();
+  flags_.hostRunning = 1;
+  hostThread_ = link_.StartHostThread();
 }
 
 void MainDialogLifecycle::Stop() {
-  if (powerWatchStarted) parts.StopPowerWatch();
-  powerWatchStarted = false;
-  flags.powerWatchRunning = 0;
-  if (started) parts.RemoveTrayIcon();
+  if (powerWatchStarted_) power_.StopPowerWatch();
+  powerWatchStarted_ = false;
+  flags_.powerWatchRunning = 0;
+  if (started_) window_.RemoveTrayIcon();
 
-  flags.hostRunning = 0;
-  if (hostThread) {
-    StopWorkerThread(*hostThread, ticks.ToMs(HostStopTicks));
-    hostThread.reset();
+  flags_.hostRunning = 0;
+  if (hostThread_) {
+    StopWorkerThread(*hostThread_, ticks_.ToMs(HostStopTicks));
+    hostThread_.reset();
   }
 
-  if (started) parts.CloseNmeaPorts();
-  started = false;
+  if (started_) link_.CloseNmeaPorts();
+  started_ = false;
 }
 
 }  // namespace tavrel

@@ -2,32 +2,45 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/AppConfig.h"
-#include "app/SettingsStore.h"
+#include "base/Ticks.h"
+#include "base/WorkerThread.h"
 #include "link/SharedFlags.h"
-#include "link/Ticks.h"
-#include "link/WorkerThread.h"
+#include "settings/AppConfig.h"
+#include "settings/SettingsStore.h"
 
 namespace tavrel {
 
-// What the main dialog starts and stops, each step as the product carries it out (the
-// notification-area icon, the window, the injectors, the NMEA ports and the two threads).
-class DialogParts {
+// The window's share of the start and the stop: the notification-area icon and the position.
+class WindowPart {
  public:
-  virtual ~DialogParts() = default;
+  virtual ~WindowPart() = default;
   virtual void AddTrayIcon() = 0;
+  virtual void RemoveTrayIcon() = 0;
   virtual void MoveWindow(const WindowPosition& position) = 0;
+};
+
+// The link's share: the injectors, the NMEA output and the host thread.
+class LinkPart {
+ public:
+  virtual ~LinkPart() = default;
+  // The touch target is the monitor that holds the window now.
   virtual void InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) = 0;
   virtual void InitNmeaOutput(const NmeaSettings& settings) = 0;
+  virtual void CloseNmeaPorts() = 0;
+  // RunRfcommHost on a thread of its own; hostRunning is already 1. nullptr when no thread
+  // could be made.
+  virtual std::unique_ptr<WorkerThread> StartHostThread() = 0;
+};
+
+// The power watch's share.
+class PowerPart {
+ public:
+  virtual ~PowerPart() = default;
   // Stores the mode and the wait for the watch, sets powerWatchRunning and starts the thread.
   // False when no thread could be made.
   virtual bool StartPowerWatch(const PowerSettings& settings) = 0;
   // Clears powerWatchRunning, waits one tick for the thread and ends it by force if need be.
   virtual void StopPowerWatch() = 0;
-  // Starts the host thread; hostRunning is already 1. nullptr when no thread could be made.
-  virtual std::unique_ptr<WorkerThread> StartHostThread() = 0;
-  virtual void RemoveTrayIcon() = 0;
-  virtual void CloseNmeaPorts() = 0;
 };
 
 // The order in which the main dialog brings the program up and down. Each settings group is
@@ -38,9 +51,9 @@ class MainDialogLifecycle {
   // The bounded wait for the host thread to end before it is ended by force, in ticks.
   static constexpr int HostStopTicks = 5;
 
-  MainDialogLifecycle(SharedFlags& flags, const Ticks& ticks, SettingsStore& settings,
-                      DialogParts& parts)
-      : flags(flags), ticks(ticks), settings(settings), parts(parts) {}
+  MainDialogLifecycle(SharedFlags& flags, const Ticks& ticks, SettingsStore& settings, WindowPart& window,
+                      LinkPart& link, PowerPart& power)
+      : flags_(flags), ticks_(ticks), settings_(settings), window_(window), link_(link), power_(power) {}
 
   // After the version check: tray icon, window position, key chords, NMEA output, power
   // watch (only when auto_power_off is above 0), host thread.
@@ -50,17 +63,20 @@ class MainDialogLifecycle {
   // when Start never ran (an old Windows): it only clears hostRunning then.
   void Stop();
 
-  bool PowerWatchStarted() const { return powerWatchStarted; }
-  bool HostThreadStarted() const { return hostThread != nullptr; }
+  bool Started() const { return started_; }
+  bool PowerWatchStarted() const { return powerWatchStarted_; }
+  bool HostThreadStarted() const { return hostThread_ != nullptr; }
 
  private:
-  SharedFlags& flags;
-  const Ticks& ticks;
-  SettingsStore& settings;
-  DialogParts& parts;
-  bool started = false;
-  bool powerWatchStarted = false;
-  std::unique_ptr<WorkerThread> hostThread;
+  SharedFlags& flags_;
+  const Ticks& ticks_;
+  SettingsStore& settings_;
+  WindowPart& window_;
+  LinkPart& link_;
+  PowerPart& power_;
+  bool started_ = false;
+  bool powerWatchStarted_ = false;
+  std::unique_ptr<WorkerThread> hostThread_;
 };
 
 }  // namespace tavrel

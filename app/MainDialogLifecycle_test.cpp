@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/FakeSettingsStore.h"
+#include "settings/testing/FakeSettingsStore.h"
 
 namespace tavrel {
 namespace {
@@ -55,7 +55,7 @@ class LoggedSettings : public SettingsStore {
 
 // The parts, with threads that behave like the real ones: they end within a tick of their
 // flag being cleared, unless told to hang (a host thread inside the hands-free control).
-class FakeParts : public DialogParts {
+class FakeParts : public WindowPart, public LinkPart, public PowerPart {
  public:
   FakeParts(SharedFlags& flags, const Ticks& ticks, EventLog& log) : flags(flags), ticks(ticks), log(log) {}
 
@@ -106,7 +106,7 @@ class FakeParts : public DialogParts {
 // that even on a loaded machine, so a stop never runs into its bounded wait unless meant to.
 struct Fixture {
   explicit Fixture(std::string_view ini, int tickMs = 200)
-      : ticks{tickMs}, settings(ini, log), parts(flags, ticks, log), run(flags, ticks, settings, parts) {}
+      : ticks{tickMs}, settings(ini, log), parts(flags, ticks, log), run(flags, ticks, settings, parts, parts, parts) {}
   SharedFlags flags;
   Ticks ticks;
   EventLog log;

@@ -1,22 +1,30 @@
 #include "app/MainDlg_win32.h"
 
-#include <string_view>
-#include <vector>
+#include <shellapi.h>
 
-#include "app/CommandLine.h"
-#include "app/LinkParts_win32.h"
-#include "app/MainDialogRun.h"
-#include "app/PowerWatch.h"
-#include "app/TavrelApp.h"
-#include "link/WideText.h"
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/DialogLayer_win32.h"
+#include "app/LinkWiring_win32.h"
+#include "app/MainDialogLifecycle.h"
+#include "app/StatusMailbox.h"
+#include "app/TrayIcon_win32.h"
+#include "base/Ticks.h"
+#include "base/WideText.h"
+#include "link/SharedFlags.h"
+#include "power/PowerWatch.h"
 #include "res/resource.h"
+#include "settings/SettingsStore.h"
 
 namespace tavrel {
-
 namespace {
 
 constexpr wchar_t VersionMessage[] = L"Windows 8以降のOSが必要です";
 constexpr wchar_t QuitPrompt[] = L"Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n";
+// Posted to the dialog when status texts are waiting in the mailbox.
+constexpr UINT StatusTextsMessage = WM_APP + 1;
 
 // The application's title: the executable's file name without its extension.
 std::wstring ApplicationTitle() {
@@ -38,67 +46,150 @@ bool IsWindows8OrLater() {
   return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 2);
 }
 
-}  // namespace
+// Rings the dialog through its message queue: never waits for the user-interface thread.
+class DialogDoorbell : public WindowDoorbell {
+ public:
+  void Attach(HWND window) { dialog_ = window; }
+  void Ring() override {
+    HWND window = dialog_.load();
+    if (window) ::PostMessageW(window, StatusTextsMessage, 0, 0);
+  }
+  bool IsWindowVisible() override {
+    HWND window = dialog_.load();
+    return window && ::IsWindowVisible(window);
+  }
 
-CAboutDlg::CAboutDlg(HWND owner) : CModalDialog(IDD_ABOUTBOX, owner) {}
+ private:
+  std::atomic<HWND> dialog_{nullptr};
+};
 
-void DialogDoorbell::Ring() {
-  HWND window = dialog.load();
-  if (window) ::PostMessageW(window, StatusTextsMessage, 0, 0);
+// What the threads share with the window. It lives as long as the process: a thread that ends
+// late, or is ended by force, never finds any of it freed while the program exits.
+struct ThreadShared {
+  SharedFlags flags;
+  Ticks ticks;
+  DialogDoorbell doorbell;
+  StatusMailbox status{doorbell};
+};
+
+ThreadShared& Shared() {
+  static ThreadShared& shared = *new ThreadShared;
+  return shared;
 }
 
-bool DialogDoorbell::IsWindowVisible() {
-  HWND window = dialog.load();
-  return window && ::IsWindowVisible(window);
-}
+class CAboutDlg : public CModalDialog {
+ public:
+  explicit CAboutDlg(HWND owner) : CModalDialog(IDD_ABOUTBOX, owner) {}
+};
 
-CMainDlg::CMainDlg(HINSTANCE instance, const std::string& iniPath, std::uint16_t linkTcpPort)
-    : CModalDialog(IDD_TAVREL_HOST_WIN_DIALOG),
-      instance(instance),
-      iniPath(iniPath),
-      appTitle(ApplicationTitle()),
-      windowIcon(::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      settings(MakeProfileSettingsStore(iniPath)),
-      linkParts(std::make_unique<LinkParts>(flags, ticks, status, linkTcpPort)),
-      monitors(MakeSystemMonitorList()),
-      powerActions(MakeSystemPowerActions()),
-      powerWatch(std::make_unique<PowerWatch>(flags, *monitors, *powerActions, ticks)),
-      lifecycle(std::make_unique<MainDialogLifecycle>(flags, ticks, *settings,
-                                                      static_cast<DialogParts&>(*this))) {}
+class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
+ public:
+  CMainDlg(HINSTANCE instance, const std::string& iniPath, const StartOptions& options)
+      : CModalDialog(IDD_TAVREL_HOST_WIN_DIALOG),
+        instance_(instance),
+        iniPath_(iniPath),
+        options_(options),
+        appTitle_(ApplicationTitle()),
+        windowIcon_(::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
+        settings_(CreateSettingsStore(iniPath)) {}
 
-CMainDlg::~CMainDlg() = default;
+ protected:
+  void DoDataExchange(CDataExchange& exchange) override {
+    exchange.Control(IDC_CAR_UNIT_LINE, carUnitLine_);
+    exchange.Control(IDC_HOST_LINE, hostLine_);
+    exchange.Control(IDC_LINK_LINE, linkLine_);
+    exchange.Control(IDC_RESUME_WAIT, resumeButton_);
+    exchange.Control(IDC_DETAIL_TEXT, detailText_);
+  }
+  BOOL OnInitDialog() override;
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-void CMainDlg::DoDataExchange(CDataExchange& exchange) {
-  exchange.Control(IDC_CAR_UNIT_LINE, carUnitLine);
-  exchange.Control(IDC_HOST_LINE, hostLine);
-  exchange.Control(IDC_LINK_LINE, linkLine);
-  exchange.Control(IDC_RESUME_WAIT, resumeButton);
-  exchange.Control(IDC_DETAIL_TEXT, detailText);
-}
+ private:
+  // The message map's handlers.
+  bool OnSysCommand(UINT command);
+  bool OnPaint();
+  HICON OnQueryDragIcon() { return windowIcon_; }
+  void OnDestroy();
+  LRESULT OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
+  void OnTaskbarCreated();
+  void OnClose();
+  void OnResumeWait();
+  void OnOkCancel() {}  // Enter and Esc do not close the dialog
+  void OnTrayExit() { HideToTray(); }
+  void OnSavePosition();
+  void OnOpenIni();
+  void OnStatusTexts();
+
+  // Hides the window, but only while the notification-area icon is there to bring it back.
+  void HideToTray() {
+    if (trayIconShown_) ::ShowWindow(hwnd, SW_HIDE);
+  }
+
+  // WindowPart.
+  void AddTrayIcon() override;
+  void RemoveTrayIcon() override;
+  void MoveWindow(const WindowPosition& position) override {
+    // Used as it stands, even outside every monitor.
+    ::SetWindowPos(hwnd, HWND_TOP, position.left, position.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  }
+  // PowerPart.
+  bool StartPowerWatch(const PowerSettings& s) override {
+    return powerWatch_->Start(s.autoPowerOff, s.autoPowerOffWait);
+  }
+  void StopPowerWatch() override { powerWatch_->Stop(); }
+
+  HINSTANCE instance_;
+  std::string iniPath_;
+  StartOptions options_;
+  std::wstring appTitle_;
+
+  CControl carUnitLine_;
+  CControl hostLine_;
+  CControl linkLine_;
+  CControl resumeButton_;
+  CControl detailText_;
+  HICON windowIcon_ = nullptr;
+  HICON trayIcon_ = nullptr;
+  NOTIFYICONDATAW trayRecord_ = {};
+  bool trayIconShown_ = false;
+
+  std::unique_ptr<SettingsStore> settings_;
+  // Made once the window exists, and never freed: their threads may outlive the dialog.
+  LinkWiring* link_ = nullptr;
+  PowerWatch* powerWatch_ = nullptr;
+  std::unique_ptr<MainDialogLifecycle> lifecycle_;
+};
 
 BOOL CMainDlg::OnInitDialog() {
   CModalDialog::OnInitDialog();
+  ThreadShared& shared = Shared();
   // Status writes reach this window from here on; no thread that writes runs yet.
-  doorbell.Attach(hwnd);
+  shared.doorbell.Attach(hwnd);
 
   if (HMENU systemMenu = ::GetSystemMenu(hwnd, FALSE)) {
     wchar_t aboutText[256] = {};
-    if (::LoadStringW(instance, IDS_ABOUTBOX, aboutText, 256) > 0) {
+    if (::LoadStringW(instance_, IDS_ABOUTBOX, aboutText, 256) > 0) {
       ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
       ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
     }
   }
 
-  ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon));
-  ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon));
+  ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
+  ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon_));
 
   if (!IsWindows8OrLater()) {
     // An idle window: no notification-area icon, no settings, no threads.
-    ::MessageBoxW(hwnd, VersionMessage, appTitle.c_str(), MB_OK);
+    ::MessageBoxW(hwnd, VersionMessage, appTitle_.c_str(), MB_OK);
     return FALSE;
   }
 
-  lifecycle->Start();
+  link_ = new LinkWiring(shared.flags, shared.ticks, shared.status, hwnd, options_.linkTcpPort);
+  powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
+                               *CreateSystemPowerActions().release(), shared.ticks);
+  lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,
+                                                     static_cast<WindowPart&>(*this), *link_,
+                                                     static_cast<PowerPart&>(*this));
+  lifecycle_->Start();
   return TRUE;
 }
 
@@ -114,16 +205,12 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_DESTROY:
       OnDestroy();
       return false;  // and the default processing
-    case WM_POWERBROADCAST:
-      return OnPowerBroadcast();
     case TrayCallbackMessage:
       result = OnTrayNotify(wParam, lParam);
       return true;
     case WM_CLOSE:
       OnClose();
       return true;
-    case WM_TIMER:
-      return OnTimer();
     case StatusTextsMessage:
       OnStatusTexts();
       return true;
@@ -148,6 +235,10 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
       }
       return false;
   }
+  if (message == TaskbarCreatedMessage()) {
+    OnTaskbarCreated();
+    return true;
+  }
   return false;
 }
 
@@ -167,17 +258,19 @@ bool CMainDlg::OnPaint() {
   ::GetClientRect(hwnd, &client);
   int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
   int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-  ::DrawIcon(dc, x, y, windowIcon);
+  ::DrawIcon(dc, x, y, windowIcon_);
   ::EndPaint(hwnd, &paint);
   return true;
 }
 
-HICON CMainDlg::OnQueryDragIcon() { return windowIcon; }
-
 void CMainDlg::OnDestroy() {
-  lifecycle->Stop();
+  if (lifecycle_) {
+    lifecycle_->Stop();
+  } else {
+    Shared().flags.hostRunning = 0;
+  }
   // Nothing writes any more; whatever a thread ended by force left behind stays unread.
-  doorbell.Attach(nullptr);
+  Shared().doorbell.Attach(nullptr);
 }
 
 LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
@@ -190,7 +283,7 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
       RECT desktop;
       ::GetWindowRect(::GetDesktopWindow(), &desktop);
       ::SetForegroundWindow(hwnd);
-      if (HMENU menu = ::LoadMenuW(instance, MAKEINTRESOURCEW(IDR_TRAY_MENU))) {
+      if (HMENU menu = ::LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAY_MENU))) {
         ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
                          desktop.right, desktop.bottom, 0, hwnd, nullptr);
         ::DestroyMenu(menu);
@@ -201,98 +294,78 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
   return 0;
 }
 
+// The shell's notification area was made anew (the shell restarted, or it started after this
+// program): the icon it had is gone, so add it again.
+void CMainDlg::OnTaskbarCreated() {
+  if (lifecycle_ && lifecycle_->Started()) AddTrayIcon();
+}
+
 void CMainDlg::OnClose() {
   // What the default processing of a dialog does with a close request: a cancel command,
-  // which OnOkCancel ignores.
+  // which is ignored.
   ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDCANCEL)));
-  switch (::MessageBoxW(hwnd, QuitPrompt, appTitle.c_str(), MB_YESNOCANCEL)) {
+  switch (::MessageBoxW(hwnd, QuitPrompt, appTitle_.c_str(), MB_YESNOCANCEL)) {
     case IDYES:
       EndDialog(0);
       break;
     case IDNO:
-      ::ShowWindow(hwnd, SW_HIDE);
+      HideToTray();
       break;
   }
 }
 
 void CMainDlg::OnResumeWait() {
-  flags.waitPaused = 0;
-  resumeButton.ShowWindow(SW_HIDE);
+  Shared().flags.waitPaused = 0;
+  resumeButton_.ShowWindow(SW_HIDE);
 }
-
-void CMainDlg::OnTrayExit() { ::ShowWindow(hwnd, SW_HIDE); }
 
 void CMainDlg::OnSavePosition() {
   RECT r;
   ::GetWindowRect(hwnd, &r);
   if (r.top <= -10000 || r.left <= -10000) return;  // minimized windows lie at -32000
-  WriteWindowPosition(*settings, WindowPosition{r.left, r.top});
+  WriteWindowPosition(*settings_, WindowPosition{r.left, r.top});
 }
 
 void CMainDlg::OnOpenIni() {
-  ::ShellExecuteW(nullptr, L"open", Widen(iniPath).c_str(), nullptr, nullptr, SW_SHOW);
+  // Without a settings file an empty name would open whatever the shell makes of it.
+  if (iniPath_.empty()) return;
+  ::ShellExecuteW(nullptr, L"open", Widen(iniPath_).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 void CMainDlg::OnStatusTexts() {
   bool showResume = false;
-  for (const StatusUpdate& update : status.TakeTexts(showResume)) {
+  for (const StatusUpdate& update : Shared().status.TakeTexts(showResume)) {
     std::wstring text = Widen(update.text);
     switch (update.control) {
-      case StatusControl::CarUnitLine: carUnitLine.SetWindowText(text); break;
-      case StatusControl::HostLine: hostLine.SetWindowText(text); break;
-      case StatusControl::LinkLine: linkLine.SetWindowText(text); break;
-      case StatusControl::DetailText: detailText.SetWindowText(text); break;
+      case StatusControl::CarUnitLine: carUnitLine_.SetWindowText(text); break;
+      case StatusControl::HostLine: hostLine_.SetWindowText(text); break;
+      case StatusControl::LinkLine: linkLine_.SetWindowText(text); break;
+      case StatusControl::DetailText: detailText_.SetWindowText(text); break;
     }
   }
-  if (showResume) resumeButton.ShowWindow(SW_SHOW);
+  if (showResume) resumeButton_.ShowWindow(SW_SHOW);
 }
 
 void CMainDlg::AddTrayIcon() {
-  trayIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                             16, 16, LR_DEFAULTCOLOR));
-  trayRecord = {};
-  trayRecord.cbSize = sizeof(NOTIFYICONDATAW);
-  trayRecord.hWnd = hwnd;
-  trayRecord.uID = 1;
-  trayRecord.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  trayRecord.uCallbackMessage = TrayCallbackMessage;
-  trayRecord.hIcon = trayIcon;
-  ::lstrcpyW(trayRecord.szTip, L"Tavrel");
-  ::Shell_NotifyIconW(NIM_ADD, &trayRecord);
-}
-
-void CMainDlg::RemoveTrayIcon() { ::Shell_NotifyIconW(NIM_DELETE, &trayRecord); }
-
-void CMainDlg::MoveWindow(const WindowPosition& position) {
-  // Used as it stands, even outside every monitor.
-  ::SetWindowPos(hwnd, HWND_TOP, position.left, position.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
-}
-
-void CMainDlg::InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) {
-  linkParts->InitInputInjection(hwnd, menuChordCode, backChordCode);
-}
-
-void CMainDlg::InitNmeaOutput(const NmeaSettings& s) { linkParts->InitNmeaOutput(s); }
-
-bool CMainDlg::StartPowerWatch(const PowerSettings& s) {
-  return powerWatch->Start(s.autoPowerOff, s.autoPowerOffWait);
-}
-
-void CMainDlg::StopPowerWatch() { powerWatch->Stop(); }
-
-std::unique_ptr<WorkerThread> CMainDlg::StartHostThread() { return linkParts->StartHostThread(); }
-
-void CMainDlg::CloseNmeaPorts() { linkParts->CloseNmeaPorts(); }
-
-int RunMainDialog(CTavrel_host_winApp& app) {
-  std::vector<std::string> args;
-  int count = 0;
-  if (LPWSTR* argv = ::CommandLineToArgvW(app.CommandLine().c_str(), &count)) {
-    for (int i = 0; i < count; i++) args.push_back(Narrow(argv[i]));
-    ::LocalFree(argv);
+  if (!trayIcon_) {
+    trayIcon_ = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                16, 16, LR_DEFAULTCOLOR));
   }
-  CMainDlg dialog(app.Instance(), app.IniPath(), FindLinkTcpPort(args).value_or(0));
+  trayRecord_ = TrayIconRecord(hwnd, trayIcon_);
+  // An icon the shell still has refuses a second add, but takes a modify.
+  trayIconShown_ = ::Shell_NotifyIconW(NIM_ADD, &trayRecord_) || ::Shell_NotifyIconW(NIM_MODIFY, &trayRecord_);
+}
+
+void CMainDlg::RemoveTrayIcon() {
+  ::Shell_NotifyIconW(NIM_DELETE, &trayRecord_);
+  trayIconShown_ = false;
+}
+
+}  // namespace
+
+int RunMainDialog(HINSTANCE instance, const std::string& iniPath, const StartOptions& options) {
+  CMainDlg dialog(instance, iniPath, options);
   return static_cast<int>(dialog.DoModal());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/WideText.h"
+#include "base/WideText.h"
 #include "res/resource.h"
 
 namespace tavrel {

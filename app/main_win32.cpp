@@ -1,9 +1,62 @@
+// The program's start: the application object, which fixes the settings file and runs the
+// main dialog. Windows only.
 #include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
 
-#include "app/TavrelApp.h"
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/MainDlg_win32.h"
+#include "base/WideText.h"
+#include "settings/DefaultSettings.h"
+#include "settings/SettingsPath.h"
+
+namespace tavrel {
+namespace {
+
+std::vector<std::string> SplitCommandLine(const wchar_t* commandLine) {
+  std::vector<std::string> args;
+  int count = 0;
+  if (LPWSTR* argv = ::CommandLineToArgvW(commandLine, &count)) {
+    for (int i = 0; i < count; i++) args.push_back(Narrow(argv[i]));
+    ::LocalFree(argv);
+  }
+  return args;
+}
+
+class CTavrel_host_winApp {
+ public:
+  CTavrel_host_winApp(HINSTANCE instance, StartOptions options) : instance_(instance), options_(options) {}
+
+  // Start-up, once, on the user-interface thread: common controls, the restart registration,
+  // the settings file's path, the default settings file, then the main dialog run modally.
+  // Returns FALSE: the program ends when the dialog has ended.
+  BOOL InitInstance() {
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    // Restart only: after an update or a hang Windows may start the program again.
+    RegisterApplicationRestart(L"", 0);
+
+    std::string iniPath = ChooseSettingsPath(*CreateSystemSettingsFolders());
+    EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
+
+    RunMainDialog(instance_, iniPath, options_);
+    return FALSE;
+  }
+
+ private:
+  HINSTANCE instance_;
+  StartOptions options_;
+};
+
+}  // namespace
+}  // namespace tavrel
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  static tavrel::CTavrel_host_winApp theApp(instance, GetCommandLineW());
+  static tavrel::CTavrel_host_winApp theApp(instance,
+                                            tavrel::ParseCommandLine(tavrel::SplitCommandLine(::GetCommandLineW())));
   theApp.InitInstance();
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bluetooth/HostTransport.h"
-#include "link/WideText.h"
+#include "base/WideText.h"
 
 namespace tavrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "link/StatusPanel.h"
-#include "link/Ticks.h"
+#include "base/Ticks.h"
 
 namespace tavrel {
 

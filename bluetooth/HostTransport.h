@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "bluetooth/CarUnitFinder.h"
-#include "link/Socket.h"
+#include "base/Socket.h"
 
 namespace tavrel {
 

@@ -6,10 +6,10 @@
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
 #include "link/SharedFlags.h"
-#include "link/Socket.h"
+#include "base/Socket.h"
 #include "link/StatusPanel.h"
-#include "link/Ticks.h"
-#include "link/WorkerThread.h"
+#include "base/Ticks.h"
+#include "base/WorkerThread.h"
 
 namespace tavrel {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "bluetooth/HeadsetService.h"
-#include "link/WideText.h"
+#include "base/WideText.h"
 
 namespace tavrel {
 namespace {

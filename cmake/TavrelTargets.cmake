@@ -30,6 +30,25 @@ function(tavrel_add_tests name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
 
+# tavrel_threaded_test(<test> <target>): a test whose program starts threads; the
+# ThreadSanitizer run (tools/test.d/tsan.sh) builds `threaded_tests` and runs label `threaded`.
+function(tavrel_threaded_test test target)
+  set_property(TEST ${test} APPEND PROPERTY LABELS threaded)
+  if(NOT TARGET threaded_tests)
+    add_custom_target(threaded_tests)
+  endif()
+  add_dependencies(threaded_tests ${target})
+endfunction()
+
+# tavrel_add_resources(<target> <script>): links res/<script> (the whole program's resources,
+# or only the start-up ones for the tests that read them), rebuilt when any file of res/ changes.
+function(tavrel_add_resources target script)
+  set(rc ${CMAKE_SOURCE_DIR}/res/${script})
+  file(GLOB res_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/*)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${res_files}")
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
 # tavrel_add_benchmark(<name> SOURCES <files...> LIBS <libs...>)
 function(tavrel_add_benchmark name)
   if(NOT TAVREL_BENCHMARKS OR WIN32)
@@ -45,12 +64,14 @@ function(tavrel_add_benchmark name)
   add_dependencies(benchmarks ${name})
 endfunction()
 
-# tavrel_module(<dir-name> [DEPS <libs...>] [WIN32_LIBS <libs...>] [TEST_LIBS <libs...>])
+# tavrel_module(<dir-name> [THREADED] [DEPS <libs...>] [WIN32_LIBS <libs...>] [TEST_LIBS <libs...>])
 # A folder is one static library `tavrel_<dir-name>` made of every source in it that is not a
 # test, a benchmark or a program entry (main*.cpp), and one test binary `<dir-name>_tests`
 # made of its *_test.cpp files. Sources are found by name, so adding a file needs no edit here.
+# THREADED: its tests start threads, so the ThreadSanitizer run takes them (label `threaded`,
+# target `threaded_tests`).
 function(tavrel_module name)
-  cmake_parse_arguments(M "" "" "DEPS;WIN32_LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "THREADED" "" "DEPS;WIN32_LIBS;TEST_LIBS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_srcs)
   set(test_srcs)
@@ -76,7 +97,11 @@ function(tavrel_module name)
   if(WIN32 AND M_WIN32_LIBS)
     target_link_libraries(tavrel_${name} ${scope} ${M_WIN32_LIBS})
   endif()
+  set_property(GLOBAL PROPERTY TAVREL_TEST_LIBS_${name} ${M_TEST_LIBS})
   tavrel_add_tests(${name}_tests SOURCES ${test_srcs} LIBS tavrel_${name} ${M_TEST_LIBS})
+  if(M_THREADED AND TARGET ${name}_tests)
+    tavrel_threaded_test(${name}_tests ${name}_tests)
+  endif()
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
   if(benches)
     tavrel_add_benchmark(${name}_bench SOURCES ${benches} LIBS tavrel_${name} ${M_TEST_LIBS})

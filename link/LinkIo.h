@@ -3,8 +3,8 @@
 
 #include "link/CommandSink.h"
 #include "link/SharedFlags.h"
-#include "link/Socket.h"
-#include "link/Ticks.h"
+#include "base/Socket.h"
+#include "base/Ticks.h"
 
 namespace tavrel {
 

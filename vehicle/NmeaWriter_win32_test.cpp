@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "link/WorkerThread.h"
+#include "base/WorkerThread.h"
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/SerialPort.h"
 #include "vehicle/VehicleData.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/WideText.h"
+#include "base/WideText.h"
 #include "vehicle/DevicePath.h"
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/SerialPort.h"

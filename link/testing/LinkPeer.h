@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/Socket.h"
+#include "base/Socket.h"
 
 namespace tavrel::testing {
 

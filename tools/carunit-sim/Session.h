@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/Socket.h"
+#include "base/Socket.h"
 #include "tools/carunit-sim/FrameReader.h"
 #include "tools/carunit-sim/Step.h"
 

@@ -37,7 +37,7 @@
 #include <cwctype>
 #include <string>
 
-#include "link/WideText.h"
+#include "base/WideText.h"
 
 using tavrel::Narrow;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "link/ConnectionWorker.h"
-#include "link/Socket.h"
+#include "base/Socket.h"
 #include "link/testing/RecordingCommandSink.h"
 #include "link/testing/RecordingStatusPanel.h"
 

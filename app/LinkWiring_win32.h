@@ -1,0 +1,37 @@
+#pragma once
+// The program's link side as the main dialog sets it up: the records, the injectors, the NMEA
+// output, the command handlers and the host thread with its transport. Windows only.
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "app/MainDialogLifecycle.h"
+#include "base/Ticks.h"
+#include "link/SharedFlags.h"
+#include "link/StatusPanel.h"
+
+namespace tavrel {
+
+class LinkWiring final : public LinkPart {
+ public:
+  // window: the main dialog, whose monitor is the touch target. linkTcpPort 0: the car unit
+  // over Bluetooth; otherwise loopback TCP on that port.
+  LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window,
+             std::uint16_t linkTcpPort);
+  ~LinkWiring() override;
+  LinkWiring(const LinkWiring&) = delete;
+  LinkWiring& operator=(const LinkWiring&) = delete;
+
+  void InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) override;
+  void InitNmeaOutput(const NmeaSettings& settings) override;
+  void CloseNmeaPorts() override;
+  std::unique_ptr<WorkerThread> StartHostThread() override;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  HWND window_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,14 @@
+#include "base/Socket.h"
+
+namespace tavrel {
+
+bool SocketStartup() {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+void SocketCleanup() { WSACleanup(); }
+void CloseSocket(SocketHandle s) { closesocket(s); }
+int LastSocketError() { return WSAGetLastError(); }
+int SelectWidth(SocketHandle) { return 0; }
+
+}  // namespace tavrel

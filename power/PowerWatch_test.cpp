@@ -1,0 +1,170 @@
+#include "power/PowerWatch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavrel {
+namespace {
+
+const MonitorRect kMain{0, 0, 1920, 1080};
+const MonitorRect kCarUnit{1920, 0, 2720, 480};  // 800 x 480 right of the main monitor
+
+// Answers each poll (numbered from 1) from a script and ends the watch after the last one.
+struct ScriptedMonitors final : MonitorList {
+  ScriptedMonitors(SharedFlags& f, std::function<bool(int)> carPresentAt, int lastPoll)
+      : flags(f), carPresent(std::move(carPresentAt)), stopAfter(lastPoll) {}
+
+  std::vector<MonitorRect> Monitors() override {
+    int poll = ++polls;
+    if (poll >= stopAfter) flags.powerWatchRunning = 0;
+    if (carPresent(poll)) return {kMain, kCarUnit};
+    return {kMain};
+  }
+
+  SharedFlags& flags;
+  std::function<bool(int)> carPresent;
+  int stopAfter;
+  std::atomic<int> polls{0};
+};
+
+// Records each action with the poll it followed.
+struct RecordingActions final : PowerActions {
+  explicit RecordingActions(ScriptedMonitors& m) : monitors(m) {}
+  int ShutDownWindows() override {
+    taken.push_back("shutdown@" + std::to_string(monitors.polls));
+    return 1;
+  }
+  void SetSuspendState(bool hibernate) override {
+    taken.push_back((hibernate ? "hibernate@" : "suspend@") + std::to_string(monitors.polls));
+  }
+  ScriptedMonitors& monitors;
+  std::vector<std::string> taken;
+};
+
+// Runs the watch's body on this thread with zero-length ticks, for lastPoll polls.
+std::vector<std::string> RunWatch(int mode, int wait, std::function<bool(int)> carPresentAt, int lastPoll) {
+  SharedFlags flags;
+  ScriptedMonitors monitors(flags, std::move(carPresentAt), lastPoll);
+  RecordingActions actions(monitors);
+  Ticks ticks{0};
+  PowerWatch watch(flags, monitors, actions, ticks);
+  watch.StoreValues(mode, wait);
+  flags.powerWatchRunning = 1;
+  EXPECT_EQ(watch.RunPowerWatch(), 0u);
+  EXPECT_EQ(monitors.polls, lastPoll);
+  return actions.taken;
+}
+
+// Present for polls 1..5, gone from poll 6 on.
+bool RemovedAt6(int poll) { return poll <= 5; }
+
+TEST(PowerWatch, ActsAtTheWaitthPollWithoutTheMonitorAndAgainEvery60) {
+  EXPECT_THAT(RunWatch(1, 30, RemovedAt6, 200), testing::ElementsAre("shutdown@35", "shutdown@95", "shutdown@155"));
+  EXPECT_THAT(RunWatch(2, 30, RemovedAt6, 100), testing::ElementsAre("hibernate@35", "hibernate@95"));
+  EXPECT_THAT(RunWatch(3, 30, RemovedAt6, 100), testing::ElementsAre("suspend@35", "suspend@95"));
+}
+
+TEST(PowerWatch, MonitorBackAtThe29thPollRestartsTheCount) {
+  // Gone for polls 6..34 (29 polls), back at 35, gone again from 36: 30 more polls needed.
+  auto carPresent = [](int poll) { return poll <= 5 || poll == 35; };
+  EXPECT_THAT(RunWatch(1, 30, carPresent, 100), testing::ElementsAre("shutdown@65"));
+}
+
+TEST(PowerWatch, WaitOfOneOrLessActsAtTheFirstPollWithoutTheMonitor) {
+  for (int wait : {1, 0, -5, INT_MIN}) {
+    SCOPED_TRACE(wait);
+    EXPECT_THAT(RunWatch(1, wait, RemovedAt6, 70), testing::ElementsAre("shutdown@6", "shutdown@66"));
+  }
+  EXPECT_THAT(RunWatch(1, 2, RemovedAt6, 8), testing::ElementsAre("shutdown@7"));
+}
+
+TEST(PowerWatch, NeverActsWithoutHavingSeenTheCarUnitsMonitor) {
+  EXPECT_TRUE(RunWatch(1, 1, [](int) { return false; }, 300).empty());
+}
+
+TEST(PowerWatch, ModesAbove3CountButNeverAct) {
+  EXPECT_TRUE(RunWatch(4, 30, RemovedAt6, 300).empty());
+  EXPECT_TRUE(RunWatch(99, 0, RemovedAt6, 300).empty());
+}
+
+TEST(PowerWatch, OnlyTheCarUnitsSizesCount) {
+  struct Case {
+    MonitorRect rect;
+    bool counts;
+  } cases[] = {
+      {{0, 0, 720, 480}, true},         {{0, 0, 1280, 720}, true},     {{0, 0, 800, 480}, true},
+      {{-800, -480, 0, 0}, true},       // anywhere on the virtual screen
+      {{0, 0, 480, 720}, false},        // turned
+      {{0, 0, 480, 800}, false},        {{0, 0, 1920, 1080}, false},   {{0, 0, 1280, 1024}, false},
+      {{0, 0, 801, 480}, false},        {{0, 0, 800, 481}, false},
+      {{INT_MIN, 0, INT_MAX, 480}, false},  // no overflow in the width
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+    EXPECT_EQ(IsCarUnitMonitor(c.rect), c.counts);
+  }
+}
+
+TEST(PowerWatch, TurnedOrLargeMonitorsDoNotStartTheCount) {
+  struct Only final : MonitorList {
+    std::vector<MonitorRect> Monitors() override { return {{0, 0, 480, 720}, {480, 0, 2400, 1080}}; }
+  } monitors;
+  EXPECT_FALSE(CarMonitorFound(monitors));
+}
+
+// Threads: a tick long enough that a stop which relied on the forced end would show.
+constexpr int kTickMs = 200;
+
+bool WaitForPolls(const ScriptedMonitors& monitors, int count) {
+  for (int i = 0; i < 500 && monitors.polls < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return monitors.polls >= count;
+}
+
+TEST(PowerWatchThread, NoThreadWhenAutoPowerOffIsOff) {
+  for (int mode : {0, -1}) {
+    SharedFlags flags;
+    ScriptedMonitors monitors(flags, [](int) { return false; }, INT_MAX);
+    RecordingActions actions(monitors);
+    Ticks ticks{kTickMs};
+    PowerWatch watch(flags, monitors, actions, ticks);
+    EXPECT_FALSE(watch.Start(mode, 0));
+    EXPECT_FALSE(watch.Started());
+    EXPECT_EQ(flags.powerWatchRunning, 0);
+    EXPECT_TRUE(watch.Stop());
+    EXPECT_EQ(monitors.polls, 0);
+  }
+}
+
+TEST(PowerWatchThread, StopWhileWaitingOrWatchingEndsWithinOneTick) {
+  for (bool carPresent : {false, true}) {
+    SCOPED_TRACE(carPresent ? "watching" : "waiting");
+    SharedFlags flags;
+    ScriptedMonitors monitors(flags, [carPresent](int) { return carPresent; }, INT_MAX);
+    RecordingActions actions(monitors);
+    Ticks ticks{kTickMs};
+    PowerWatch watch(flags, monitors, actions, ticks);
+    ASSERT_TRUE(watch.Start(1, 1));
+    EXPECT_TRUE(watch.Started());
+    EXPECT_EQ(flags.powerWatchRunning, 1);
+    // Waiting sleeps 3 ticks between polls, watching 1: stop in the middle of a sleep.
+    ASSERT_TRUE(WaitForPolls(monitors, carPresent ? 2 : 1));
+    EXPECT_TRUE(watch.Stop()) << "the thread had to be ended by force";
+    EXPECT_FALSE(watch.Started());
+    EXPECT_EQ(flags.powerWatchRunning, 0);
+    int polls = monitors.polls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs + 50));
+    EXPECT_EQ(monitors.polls, polls) << "polled after the stop";
+    EXPECT_TRUE(actions.taken.empty());
+  }
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,74 @@
+#include "settings/AppConfig.h"
+
+#include <charconv>
+
+namespace tavrel {
+namespace {
+
+constexpr std::string_view kWindow = "window";
+constexpr std::string_view kConfig = "config";
+
+}  // namespace
+
+WindowPosition ReadWindowPosition(SettingsStore& settings) {
+  WindowPosition position;
+  position.left = settings.ReadInt(kWindow, "left", position.left);
+  position.top = settings.ReadInt(kWindow, "top", position.top);
+  return position;
+}
+
+KeyChordTexts ReadKeyChordTexts(SettingsStore& settings) {
+  KeyChordTexts keys;
+  keys.menuBtn = settings.ReadText(kConfig, "menu_btn", keys.menuBtn);
+  keys.backBtn = settings.ReadText(kConfig, "back_btn", keys.backBtn);
+  return keys;
+}
+
+NmeaSettings ReadNmeaSettings(SettingsStore& settings) {
+  NmeaSettings nmea;
+  nmea.nmeaSendComm1 = settings.ReadText(kConfig, "nmea_send_comm1", "");
+  nmea.nmeaSendComm2 = settings.ReadText(kConfig, "nmea_send_comm2", "");
+  nmea.positionRenewInterval = settings.ReadInt(kConfig, "position_renew_interval", nmea.positionRenewInterval);
+  nmea.degreeRenewInterval = settings.ReadInt(kConfig, "degree_renew_interval", nmea.degreeRenewInterval);
+  nmea.nsVectorAdjust = TextToDouble(settings.ReadText(kConfig, "ns_vector_adjust", "1.025"));
+  nmea.ewVectorAdjust = TextToDouble(settings.ReadText(kConfig, "ew_vector_adjust", "1.025"));
+  return nmea;
+}
+
+PowerSettings ReadPowerSettings(SettingsStore& settings) {
+  PowerSettings power;
+  power.autoPowerOff = settings.ReadInt(kConfig, "auto_power_off", power.autoPowerOff);
+  power.autoPowerOffWait = settings.ReadInt(kConfig, "auto_power_off_wait", power.autoPowerOffWait);
+  return power;
+}
+
+AppConfig ReadAppConfig(SettingsStore& settings) {
+  AppConfig config;
+  config.window = ReadWindowPosition(settings);
+  config.keys = ReadKeyChordTexts(settings);
+  config.nmea = ReadNmeaSettings(settings);
+  config.power = ReadPowerSettings(settings);
+  return config;
+}
+
+bool WriteWindowPosition(SettingsStore& settings, const WindowPosition& position) {
+  bool topWritten = settings.WriteInt(kWindow, "top", position.top);
+  bool leftWritten = settings.WriteInt(kWindow, "left", position.left);
+  return topWritten && leftWritten;
+}
+
+double TextToDouble(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+  // from_chars takes '-' but not '+', and never looks at the locale.
+  bool plus = start < text.size() && text[start] == '+';
+  if (plus) ++start;
+  if (plus && start < text.size() && text[start] == '-') return 0.0;
+  double value = 0.0;
+  auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  (void)end;
+  if (error != std::errc()) return 0.0;
+  return value;
+}
+
+}  // namespace tavrel

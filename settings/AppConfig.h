@@ -1,0 +1,64 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "settings/SettingsStore.h"
+
+namespace tavrel {
+
+// The twelve settings of tavrel_config.ini, each with the value the code uses when the key is
+// missing. The main dialog reads them in four groups, each just before handing it on.
+
+// [window] left, top: the main window's top-left corner in screen pixels.
+struct WindowPosition {
+  int left = 32;
+  int top = 32;
+};
+
+// [config] menu_btn, back_btn: the key chords as written in the file (eight hexadecimal
+// digits); the caller turns them into codes with ParseKeyChordCode.
+struct KeyChordTexts {
+  std::string menuBtn = "0111007A";
+  std::string backBtn = "0111007B";
+};
+
+// [config] NMEA output and dead reckoning. An empty port name means no port.
+struct NmeaSettings {
+  std::string nmeaSendComm1;
+  std::string nmeaSendComm2;
+  int positionRenewInterval = 1;
+  int degreeRenewInterval = 1;
+  double nsVectorAdjust = 1.025;
+  double ewVectorAdjust = 1.025;
+};
+
+// [config] auto_power_off (0: no power watch; 1 shut down, 2 hibernate, 3 suspend) and
+// auto_power_off_wait (polls without the car unit's monitor before acting).
+struct PowerSettings {
+  int autoPowerOff = 0;
+  int autoPowerOffWait = 30;
+};
+
+struct AppConfig {
+  WindowPosition window;
+  KeyChordTexts keys;
+  NmeaSettings nmea;
+  PowerSettings power;
+};
+
+WindowPosition ReadWindowPosition(SettingsStore& settings);
+KeyChordTexts ReadKeyChordTexts(SettingsStore& settings);
+NmeaSettings ReadNmeaSettings(SettingsStore& settings);
+PowerSettings ReadPowerSettings(SettingsStore& settings);
+// All four groups, in the order the main dialog reads them.
+AppConfig ReadAppConfig(SettingsStore& settings);
+
+// The only write: [window] top, then left. False when either could not be written.
+bool WriteWindowPosition(SettingsStore& settings, const WindowPosition& position);
+
+// The decimal number at the start of text ("1.025" gives 1.025, "1.5x" 1.5), 0.0 when the text
+// does not start with one ("abc"). Leading blanks and a sign are allowed; the decimal point is
+// always '.', whatever the C locale says.
+double TextToDouble(std::string_view text);
+
+}  // namespace tavrel
