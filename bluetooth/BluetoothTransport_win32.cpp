@@ -71,6 +71,11 @@ class BluetoothTransport final : public HostTransport {
     return tavrel::FindCarUnit(devices, carUnit);
   }
 
+  bool FindCarUnitAt(std::uint64_t address, CarUnit& carUnit) override {
+    Win32DeviceEnumerator devices;
+    return tavrel::FindKnownCarUnit(devices, address, carUnit);
+  }
+
   bool Startup() override { return SocketStartup(); }
 
   bool OpenSocket() override {
