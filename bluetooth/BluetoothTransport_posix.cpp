@@ -8,6 +8,7 @@ namespace {
 class NoBluetoothTransport final : public HostTransport {
  public:
   bool FindCarUnit(CarUnit&) override { return false; }
+  bool FindCarUnitAt(std::uint64_t, CarUnit&) override { return false; }
   bool Startup() override { return false; }
   bool OpenSocket() override { return false; }
   bool CheckProtocol() override { return false; }

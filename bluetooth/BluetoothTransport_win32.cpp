@@ -1,34 +1,14 @@
-#include <winsock2.h>
-#include <ws2bth.h>
-#include <windows.h>
-#include <bluetoothapis.h>
-
-#include <cstring>
-
+#include "bluetooth/BluetoothRecords_win32.h"
 #include "bluetooth/HostTransport.h"
 #include "base/WideText.h"
 
 namespace tavrel {
 namespace {
 
-// The service class the car unit looks for; part of the interface towards it.
-const GUID HostServiceClassId = {0x06D12392, 0x19DA, 0x11E1, {0xB3, 0x77, 0x00, 0x0C, 0x29, 0xC2, 0xB3, 0x5C}};
-
-static_assert(sizeof(SOCKADDR_BTH) == 30, "the record the stack expects");
-
 class Win32DeviceEnumerator final : public DeviceEnumerator {
  public:
   bool First(KnownDevice& device) override {
-    BLUETOOTH_DEVICE_SEARCH_PARAMS params;
-    ZeroMemory(&params, sizeof params);
-    params.dwSize = sizeof params;
-    params.fReturnAuthenticated = TRUE;
-    params.fReturnRemembered = TRUE;
-    params.fReturnUnknown = TRUE;
-    params.fReturnConnected = TRUE;
-    params.fIssueInquiry = FALSE;  // only devices Windows already knows
-    params.cTimeoutMultiplier = 10;
-    params.hRadio = nullptr;  // every radio
+    BLUETOOTH_DEVICE_SEARCH_PARAMS params = CreateKnownDeviceSearch();
     ResetInfo();
     find_ = BluetoothFindFirstDevice(&params, &info_);
     if (!find_) return false;
@@ -48,10 +28,7 @@ class Win32DeviceEnumerator final : public DeviceEnumerator {
   ~Win32DeviceEnumerator() override { Close(); }
 
  private:
-  void ResetInfo() {
-    ZeroMemory(&info_, sizeof info_);
-    info_.dwSize = sizeof info_;
-  }
+  void ResetInfo() { info_ = CreateDeviceInfo(); }
   void Take(KnownDevice& device) {
     info_.szName[BLUETOOTH_MAX_NAME_SIZE - 1] = L'\0';
     device.name = Narrow(info_.szName);
@@ -71,6 +48,11 @@ class BluetoothTransport final : public HostTransport {
     return tavrel::FindCarUnit(devices, carUnit);
   }
 
+  bool FindCarUnitAt(std::uint64_t address, CarUnit& carUnit) override {
+    Win32DeviceEnumerator devices;
+    return tavrel::FindKnownCarUnit(devices, address, carUnit);
+  }
+
   bool Startup() override { return SocketStartup(); }
 
   bool OpenSocket() override {
@@ -86,10 +68,7 @@ class BluetoothTransport final : public HostTransport {
 
   bool Bind() override {
     // Any local radio and a free channel; getsockname later tells which.
-    ZeroMemory(&local_, sizeof local_);
-    local_.addressFamily = AF_BTH;
-    local_.btAddr = 0;
-    local_.port = BT_PORT_ANY;
+    local_ = CreateAnyChannelAddress();
     return bind(listener_, reinterpret_cast<sockaddr*>(&local_), sizeof local_) == 0;
   }
 
@@ -103,23 +82,8 @@ class BluetoothTransport final : public HostTransport {
   bool Listen(int backlog) override { return listen(listener_, backlog) == 0; }
 
   bool RegisterService() override {
-    ZeroMemory(&address_, sizeof address_);
-    address_.LocalAddr.lpSockaddr = reinterpret_cast<sockaddr*>(&local_);
-    address_.LocalAddr.iSockaddrLength = sizeof local_;
-    address_.RemoteAddr.lpSockaddr = nullptr;
-    address_.RemoteAddr.iSockaddrLength = 0;
-    address_.iSocketType = SOCK_STREAM;
-    address_.iProtocol = BTHPROTO_RFCOMM;
-
-    ZeroMemory(&record_, sizeof record_);
-    record_.dwSize = sizeof record_;
-    record_.lpszServiceInstanceName = const_cast<wchar_t*>(L"Tavrel host win");
-    record_.lpServiceClassId = const_cast<GUID*>(&HostServiceClassId);
-    record_.lpszComment = const_cast<wchar_t*>(L"Tavrel socket server for windows");
-    record_.dwNameSpace = NS_BTH;
-    record_.dwNumberOfCsAddrs = 1;
-    record_.lpcsaBuffer = &address_;
-    return WSASetServiceW(&record_, RNRSERVICE_REGISTER, 0) == 0;
+    FillServiceRecord(record_, local_);
+    return WSASetServiceW(&record_.query, RNRSERVICE_REGISTER, 0) == 0;
   }
 
   int WaitReadable(int timeoutMs) override { return tavrel::WaitReadable(listener_, timeoutMs); }
@@ -135,7 +99,7 @@ class BluetoothTransport final : public HostTransport {
 
   int LastError() override { return WSAGetLastError(); }
   void CloseConnection(SocketHandle connection) override { closesocket(connection); }
-  void DeleteService() override { WSASetServiceW(&record_, RNRSERVICE_DELETE, 0); }
+  void DeleteService() override { WSASetServiceW(&record_.query, RNRSERVICE_DELETE, 0); }
 
   void CloseListener() override {
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
@@ -147,8 +111,7 @@ class BluetoothTransport final : public HostTransport {
  private:
   SOCKET listener_ = INVALID_SOCKET;
   SOCKADDR_BTH local_;
-  CSADDR_INFO address_;
-  WSAQUERYSETW record_;
+  ServiceRecord record_;
 };
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The Windows Bluetooth transport on a machine without the car unit (Wine has no Bluetooth
-// stack at all): the search finds nothing, and the host ends on the socket failure text, or,
-// where a radio exists, gets as far as registering its service record.
+// stack at all): the search finds nothing, and the host shows the socket failure text and
+// tries again after a rest, or, where a radio exists, gets as far as registering its service
+// record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "bluetooth/RfcommHost.h"
 #include "bluetooth/testing/FakeWorkers.h"
@@ -21,6 +24,7 @@ class FoundCarUnit : public HostTransport {
     carUnit = CarUnit{"SPH-DA0123", 1};
     return true;
   }
+  bool FindCarUnitAt(std::uint64_t address, CarUnit& carUnit) override { return real_.FindCarUnitAt(address, carUnit); }
   bool Startup() override { return real_.Startup(); }
   bool OpenSocket() override { return real_.OpenSocket(); }
   bool CheckProtocol() override { return real_.CheckProtocol(); }
@@ -40,7 +44,7 @@ class FoundCarUnit : public HostTransport {
   HostTransport& real_;
 };
 
-TEST(BluetoothTransport, WithoutABluetoothStackTheHostEndsOnTheSocketFailureText) {
+TEST(BluetoothTransport, WithoutABluetoothStackTheHostShowsTheSocketFailureAndTriesAgain) {
   auto real = CreateBluetoothTransport();
   CarUnit carUnit;
   if (real->FindCarUnit(carUnit)) GTEST_SKIP() << "a car unit is paired with this machine";
@@ -54,15 +58,28 @@ TEST(BluetoothTransport, WithoutABluetoothStackTheHostEndsOnTheSocketFailureText
   testing::FakeHandsFree handsFree(log);
   testing::WorkerScript worker;
   HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(worker, flags, log), {}};
+  const std::string preparing = "rfcomm ホスト:\tホストの準備中...";
+  const std::string registered = "rfcomm ホスト:\t車載器からの接続待ち...";
   auto host = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-  bool ended = host.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  std::string last = status.Last(StatusControl::HostLine);
+  // Either the socket layer fails and the host prepares again after its rest, or a radio
+  // exists and the service gets registered.
+  auto settled = [&] {
+    std::vector<std::string> texts = status.Texts(StatusControl::HostLine);
+    return std::count(texts.begin(), texts.end(), preparing) >= 3 ||
+           std::count(texts.begin(), texts.end(), registered) >= 1;
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!settled() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   flags.hostRunning = 0;
-  host.wait();
-  if (ended) {
-    EXPECT_EQ(last, "rfcomm ホスト:\tBluetooth socketを利用できません");
-  } else {
-    EXPECT_EQ(status.Texts(StatusControl::HostLine)[1], "rfcomm ホスト:\t車載器からの接続待ち...");
+  ASSERT_EQ(host.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the host must end when closed";
+
+  std::vector<std::string> texts = status.Texts(StatusControl::HostLine);
+  ASSERT_GE(texts.size(), 2u);
+  if (texts[1] != registered) {
+    ASSERT_GE(texts.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 5),
+              (std::vector<std::string>{preparing, "rfcomm ホスト:\tBluetooth socketを利用できません", preparing,
+                                        "rfcomm ホスト:\tBluetooth socketを利用できません", preparing}));
   }
 }
 

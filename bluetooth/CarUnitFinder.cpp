@@ -20,4 +20,18 @@ bool FindCarUnit(DeviceEnumerator& devices, CarUnit& carUnit) {
   return true;
 }
 
+bool FindKnownCarUnit(DeviceEnumerator& devices, std::uint64_t address, CarUnit& carUnit) {
+  KnownDevice device;
+  if (!devices.First(device)) return false;
+  bool found = false;
+  do {
+    if (device.address == address && IsCarUnitName(device.name)) {
+      carUnit = CarUnit{device.name, device.address};
+      found = true;
+    }
+  } while (!found && devices.Next(device));
+  devices.Close();
+  return found;
+}
+
 }  // namespace tavrel

@@ -36,4 +36,8 @@ bool IsCarUnitName(std::string_view name);
 // Takes the first known device, in the order Windows lists them, whose name is a car unit's.
 bool FindCarUnit(DeviceEnumerator& devices, CarUnit& carUnit);
 
+// For a peer that is not the car unit found: a car unit Windows knows at that address, looked
+// up in the same search. False when no known device there has a car unit's name.
+bool FindKnownCarUnit(DeviceEnumerator& devices, std::uint64_t address, CarUnit& carUnit);
+
 }  // namespace tavrel

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "bluetooth/LoopbackTransport.h"
+#include "bluetooth/testing/ListedDevices.h"
 
 namespace tavrel {
 namespace {
+
+using testing::ListedDevices;
 
 TEST(CarUnitName, PrefixesAreExactAndCaseSensitive) {
   struct Case {
@@ -20,27 +23,6 @@ TEST(CarUnitName, PrefixesAreExactAndCaseSensitive) {
   };
   for (const Case& c : cases) EXPECT_EQ(IsCarUnitName(c.name), c.carUnit) << c.name;
 }
-
-class ListedDevices : public DeviceEnumerator {
- public:
-  explicit ListedDevices(std::vector<KnownDevice> devices) : devices_(std::move(devices)) {}
-  bool First(KnownDevice& device) override { return Give(0, device); }
-  bool Next(KnownDevice& device) override { return Give(position_ + 1, device); }
-  void Close() override { ++closes; }
-  int closes = 0;
-  std::size_t looked = 0;
-
- private:
-  bool Give(std::size_t at, KnownDevice& device) {
-    position_ = at;
-    if (at >= devices_.size()) return false;
-    ++looked;
-    device = devices_[at];
-    return true;
-  }
-  std::vector<KnownDevice> devices_;
-  std::size_t position_ = 0;
-};
 
 TEST(FindCarUnit, FirstMatchingDeviceWinsAndTheSearchIsClosed) {
   ListedDevices devices({{"Phone", 1}, {"SPH-DA9", 2}, {"SPH-DA990", 3}, {"SPH-DA0123", 4}});
@@ -65,6 +47,40 @@ TEST(FindCarUnit, NoMatchClosesTheSearchAndNoDeviceNeedsNoClose) {
   EXPECT_EQ(none.closes, 0);
 }
 
+TEST(FindKnownCarUnit, APeerIsACarUnitOnlyWhenAKnownDeviceAtItsAddressHasACarUnitName) {
+  const std::vector<KnownDevice> known = {
+      {"Phone", 0x10}, {"sph-da0x", 0x20}, {"SPH-DA9", 0x30}, {"SPH-DA0123", 0x40},
+      {"Headset", 0x50}, {"SPH-DA990", 0x50}, {"SPH-DA0777", 0x60},
+  };
+  struct Case {
+    std::uint64_t address;
+    const char* name;  // nullptr: refused
+  } cases[] = {
+      {0x10, nullptr},         {0x20, nullptr}, {0x30, nullptr}, {0x40, "SPH-DA0123"},
+      {0x50, "SPH-DA990"},     {0x60, "SPH-DA0777"},  // the last one listed is looked at too
+      {0x70, nullptr},         {0x0040 | (1ull << 40), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    ListedDevices devices(known);
+    CarUnit carUnit{"before", 1};
+    EXPECT_EQ(FindKnownCarUnit(devices, c.address, carUnit), c.name != nullptr);
+    EXPECT_EQ(devices.closes, 1);
+    if (c.name) {
+      EXPECT_EQ(carUnit.name, c.name);
+      EXPECT_EQ(carUnit.address, c.address);
+      EXPECT_TRUE(carUnit.Accepts(c.address));
+    } else {
+      EXPECT_EQ(carUnit.name, "before");
+    }
+  }
+
+  ListedDevices none({});
+  CarUnit carUnit;
+  EXPECT_FALSE(FindKnownCarUnit(none, 0x40, carUnit));
+  EXPECT_EQ(none.closes, 0);
+}
+
 TEST(LoopbackTransport, TheCarUnitIsAnyLoopbackPeerWithoutASearch) {
   LoopbackTransport transport(5150);
   CarUnit carUnit;
@@ -75,6 +91,9 @@ TEST(LoopbackTransport, TheCarUnitIsAnyLoopbackPeerWithoutASearch) {
   EXPECT_FALSE(carUnit.Accepts(0x0A000001));
   EXPECT_FALSE(carUnit.Accepts(0xC0A80001));
   EXPECT_FALSE(carUnit.Accepts(0x00AA7F000001ull));
+  // Nobody else is looked up: the loopback network is the whole rule.
+  EXPECT_FALSE(transport.FindCarUnitAt(0x0A000001, carUnit));
+  EXPECT_EQ(carUnit.name, "127.0.0.1:5150");
 }
 
 }  // namespace

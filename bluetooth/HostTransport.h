@@ -4,6 +4,7 @@
 
 #include "bluetooth/CarUnitFinder.h"
 #include "base/Socket.h"
+#include "base/Ticks.h"
 
 namespace tavrel {
 
@@ -22,6 +23,8 @@ class HostTransport {
   virtual ~HostTransport() = default;
 
   virtual bool FindCarUnit(CarUnit& carUnit) = 0;
+  // A peer that is not the car unit found: the car unit known at that address right now.
+  virtual bool FindCarUnitAt(std::uint64_t address, CarUnit& carUnit) = 0;
 
   virtual bool Startup() = 0;                                 // WSAStartup 2.2
   virtual bool OpenSocket() = 0;                              // socket(AF_BTH, ...)
@@ -39,6 +42,8 @@ class HostTransport {
   virtual void DeleteService() = 0;                           // WSASetServiceW delete
   virtual void CloseListener() = 0;
   virtual void Cleanup() = 0;                                 // WSACleanup
+  // One tick of the rest after a failed cycle, with nothing open.
+  virtual void Rest(const Ticks& ticks) { ticks.Sleep(); }
 };
 
 // RFCOMM over the Windows Bluetooth stack, with the service record the car unit looks for.

@@ -51,15 +51,34 @@ int Count(const Texts& texts, const std::string& text) {
   return static_cast<int>(std::count(texts.begin(), texts.end(), text));
 }
 
+// The simulated car unit on the host's port: it connects, completes the handshake, has its
+// keep-alive answered, and leaves.
+struct SimulatedCarUnit : sim::LineSink {
+  void Line(const std::string& line) override { lines.push_back(line); }
+  int Run(std::uint16_t port) {
+    sim::SimOptions options;
+    options.host = "127.0.0.1";
+    options.port = port;
+    options.plan = {{sim::PlanItem::Scenario, "keep-alive"}};
+    return sim::RunSimulator(options, *this);
+  }
+  bool Saw(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  std::vector<std::string> lines;
+};
+
 // The real host on the loopback transport with the real connection worker, started on a
 // thread of its own; TearDown stops it, also after a failed check.
 class LoopbackHost : public ::testing::Test {
  protected:
+  explicit LoopbackHost(std::uint16_t port = 0) : transport(port) {}
   void SetUp() override {
+    StartHost();
+    ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() != 0 && Count(HostTexts(), firstPass) == 1; }, 20000));
+  }
+  void StartHost() {
     ASSERT_TRUE(SocketStartup());
     flags.hostRunning = 1;
     host = std::async(std::launch::async, [this] { RunRfcommHost(env); });
-    ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() != 0 && Count(HostTexts(), firstPass) == 1; }, 20000));
   }
   void TearDown() override {
     flags.hostRunning = 0;
@@ -74,7 +93,7 @@ class LoopbackHost : public ::testing::Test {
   SharedFlags flags;
   RecordingStatusPanel status;
   Ticks ticks{20};
-  LoopbackTransport transport{0};
+  LoopbackTransport transport;
   std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
   HeadsetService handsFree{*serviceControl, status, ticks, flags.hostRunning};
   testing::RecordingCommandSink sink;
@@ -129,20 +148,58 @@ TEST_F(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves
 // The same with the car unit simulator in place of the literal bytes: it connects, completes
 // the handshake, has its keep-alive answered, and leaves; the host offers the link anew.
 TEST_F(LoopbackHost, TheSimulatedCarUnitLinksAndTheHostWaitsAgainAfterItLeaves) {
-  struct Lines : sim::LineSink {
-    void Line(const std::string& line) override { lines.push_back(line); }
-    std::vector<std::string> lines;
-  } log;
-  sim::SimOptions options;
-  options.host = "127.0.0.1";
-  options.port = transport.ListeningPort();
-  options.plan = {{sim::PlanItem::Scenario, "keep-alive"}};
-  EXPECT_EQ(sim::RunSimulator(options, log), sim::ExitOk);
-  EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), "recv Step3Frame 9F 02 06 00 06 9F 03"), log.lines.end());
+  SimulatedCarUnit carUnit;
+  EXPECT_EQ(carUnit.Run(transport.ListeningPort()), sim::ExitOk);
+  EXPECT_TRUE(carUnit.Saw("recv Step3Frame 9F 02 06 00 06 9F 03"));
   EXPECT_EQ(Count(status.Texts(StatusControl::LinkLine), "\t\t<リンク完了>"), 1);
 
   EXPECT_TRUE(WaitUntil([&] { return Count(HostTexts(), firstPass) == 2; }, 30000));
   EXPECT_EQ(flags.linkActive, 0);
+}
+
+// Another program holds the port when the host starts (an earlier copy still closing, say).
+struct TakenPort {
+  TakenPort() {
+    started = SocketStartup();
+    holder = ListenLoopback(0);
+    port = holder == InvalidSocket ? 0 : LocalPort(holder);
+  }
+  ~TakenPort() {
+    Free();
+    if (started) SocketCleanup();
+  }
+  void Free() {
+    if (holder != InvalidSocket) CloseSocket(holder);
+    holder = InvalidSocket;
+  }
+  bool started = false;
+  SocketHandle holder = InvalidSocket;
+  std::uint16_t port = 0;
+};
+
+class LoopbackHostOnATakenPort : protected TakenPort, public LoopbackHost {
+ protected:
+  LoopbackHostOnATakenPort() : LoopbackHost(TakenPort::port) {}
+  void SetUp() override {
+    ASSERT_NE(holder, InvalidSocket);
+    StartHost();
+  }
+};
+
+TEST_F(LoopbackHostOnATakenPort, ShowsTheFailureWhileThePortIsTakenAndServesOnceItIsFree) {
+  const std::string failure = "rfcomm ホスト:\tBluetooth socketを利用できません";
+  // Tried, rested, tried again: the failure is never final.
+  ASSERT_TRUE(WaitUntil([&] { return Count(HostTexts(), failure) >= 2; }, 20000));
+  EXPECT_EQ(transport.ListeningPort(), 0);
+  EXPECT_EQ(Count(HostTexts(), "rfcomm ホスト:\t車載器からの接続待ち..."), 0);
+
+  Free();
+  ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() == TakenPort::port && Count(HostTexts(), firstPass) == 1; },
+                        20000));
+  SimulatedCarUnit carUnit;
+  EXPECT_EQ(carUnit.Run(TakenPort::port), sim::ExitOk);
+  EXPECT_EQ(Count(status.Texts(StatusControl::LinkLine), "\t\t<リンク完了>"), 1);
+  EXPECT_TRUE(WaitUntil([&] { return Count(HostTexts(), firstPass) == 2; }, 30000));
 }
 
 }  // namespace

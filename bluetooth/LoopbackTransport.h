@@ -15,6 +15,7 @@ class LoopbackTransport final : public HostTransport {
   ~LoopbackTransport() override;
 
   bool FindCarUnit(CarUnit& carUnit) override;
+  bool FindCarUnitAt(std::uint64_t, CarUnit&) override { return false; }  // no device search
   bool Startup() override;
   bool OpenSocket() override;
   bool CheckProtocol() override { return true; }

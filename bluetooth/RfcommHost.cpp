@@ -1,5 +1,6 @@
 #include "bluetooth/RfcommHost.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -11,14 +12,21 @@ constexpr int PeriodGrowth = 10;
 constexpr int FirstSearchWait = 10;
 constexpr int ListenBacklog = 10;
 constexpr int WorkerStopMs = 1000;
+constexpr int FirstRetryWait = 10;  // seconds after a failed cycle, +1 per failure in a row
+constexpr int LastRetryWait = 60;
 
+// Sized to the text, so that a car unit name of any length shows whole.
 std::string Format(const char* format, ...) {
-  char buffer[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_list measure;
+  va_copy(measure, args);
+  int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
-  return buffer;
+  return text;
 }
 
 unsigned High16(std::uint64_t address) { return static_cast<unsigned>((address >> 32) & 0xFFFF); }
@@ -35,13 +43,14 @@ class Host {
     for (;;) {
       if (!LeavePause()) return;
       if (!found_ && !Search()) return;
-      env_.status.SetText(StatusControl::CarUnitLine, Format("車載器:\t\t[%s]", carUnit_.name.c_str()));
+      CarUnitText();
       HostText("rfcomm ホスト:\tホストの準備中...");
-      if (!OpenListener()) return;
-      if (!WaitAndServe()) return;  // a socket failure ends the thread
-      transport_.DeleteService();
-      transport_.CloseListener();
-      transport_.Cleanup();
+      // A failure is never final: a resume from hibernation or a radio switched off for a
+      // moment takes the socket layer away, and it comes back.
+      bool served = OpenListener() && WaitAndServe();
+      if (!served) SocketFailed();
+      ReleaseCycle();
+      if (!served && !RestAfterFailure()) return;
       if (!Running()) return;
     }
   }
@@ -53,6 +62,9 @@ class Host {
     if (env_.diagnostic) env_.diagnostic(line);
   }
   void SocketFailed() { HostText("rfcomm ホスト:\tBluetooth socketを利用できません"); }
+  void CarUnitText() {
+    env_.status.SetText(StatusControl::CarUnitLine, Format("車載器:\t\t[%s]", carUnit_.name.c_str()));
+  }
 
   // Sits out a pause until the resume button clears waitPaused; false when the program closes.
   bool LeavePause() {
@@ -80,29 +92,43 @@ class Host {
     }
   }
 
+  // False on a failed step; ReleaseCycle then undoes what was done.
   bool OpenListener() {
-    if (!transport_.Startup() || !transport_.OpenSocket()) {
-      SocketFailed();
-      return false;
-    }
+    if (!(started_ = transport_.Startup())) return false;
+    if (!(socketOpen_ = transport_.OpenSocket())) return false;
+    if (!transport_.CheckProtocol() || !transport_.Bind()) return false;
     HostAddress local;
-    bool ok = transport_.CheckProtocol() && transport_.Bind();
-    if (ok) {
-      transport_.QueryLocalAddress(local);  // the first query only feeds the diagnostic line
-      Diagnostic(Format("Local Bluetooth device is %04x%08x \nServer channel = %d\n", High16(local.address),
-                        Low32(local.address), local.channel));
-      ok = transport_.QueryLocalAddress(local) && transport_.Listen(ListenBacklog) && transport_.RegisterService();
-    }
-    if (!ok) {
-      SocketFailed();
-      transport_.CloseListener();
-      return false;
-    }
+    transport_.QueryLocalAddress(local);  // the first query only feeds the diagnostic line
+    Diagnostic(Format("Local Bluetooth device is %04x%08x \nServer channel = %d\n", High16(local.address),
+                      Low32(local.address), local.channel));
+    if (!transport_.QueryLocalAddress(local) || !transport_.Listen(ListenBacklog)) return false;
+    if (!(registered_ = transport_.RegisterService())) return false;
+    failuresInARow_ = 0;
     return true;
   }
 
+  // The end of every listening cycle: only what this cycle opened is released.
+  void ReleaseCycle() {
+    if (registered_) transport_.DeleteService();
+    if (socketOpen_) transport_.CloseListener();
+    if (started_) transport_.Cleanup();
+    registered_ = socketOpen_ = started_ = false;
+  }
+
+  // The wait before preparing again: 10 seconds, a second longer for each failure in a row,
+  // at most a minute. The host line keeps the failure text. False when the program closes.
+  bool RestAfterFailure() {
+    int seconds = std::min(FirstRetryWait + failuresInARow_, LastRetryWait);
+    failuresInARow_ = std::min(failuresInARow_ + 1, LastRetryWait);
+    for (int tick = 0; tick < seconds; ++tick) {
+      if (!Running()) return false;
+      transport_.Rest(env_.ticks);
+    }
+    return Running();
+  }
+
   // The connection wait with its periods, and the link once the car unit is accepted. False
-  // after a failed accept, which ends the thread.
+  // after a failed select or accept.
   bool WaitAndServe() {
     HostText("rfcomm ホスト:\t車載器からの接続待ち...");
     int period = 1;
@@ -110,7 +136,13 @@ class Host {
     int remaining = 0;
     bool gaveUp = false;
     while (Running() && !gaveUp) {
-      bool ready = transport_.WaitReadable(env_.ticks.ToMs(1)) != 0;
+      int waited = transport_.WaitReadable(env_.ticks.ToMs(1));
+      if (waited < 0) {
+        // An accept now could block for good, deaf to hostRunning.
+        Diagnostic(Format("Socket select, error %d\n", transport_.LastError()));
+        return false;
+      }
+      bool ready = waited != 0;
       --remaining;
       HostText(Format("rfcomm ホスト:\t接続待ち...%d回目(あと %d 秒待機)", period, remaining));
       if (remaining <= 0) {
@@ -133,18 +165,22 @@ class Host {
       SocketHandle connection = transport_.Accept(peer);
       if (connection == InvalidSocket) {
         Diagnostic(Format("Socket bind, error %d\n", transport_.LastError()));
-        SocketFailed();
-        transport_.CloseListener();
         return false;
       }
       Diagnostic(Format("\nConnection came from %04x%08x to channel %d\n", High16(peer.address),
                         Low32(peer.address), peer.channel));
-      // Only the car unit found by the search may type and touch on this PC.
+      // Only a car unit may type and touch on this PC: the one found, or another one Windows
+      // knows (the first one listed may be a stale record or a neighbour's).
       if (!carUnit_.Accepts(peer.address)) {
-        transport_.CloseConnection(connection);
-        HostText(Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました", High16(peer.address),
-                        Low32(peer.address)));
-        continue;
+        CarUnit known;
+        if (!transport_.FindCarUnitAt(peer.address, known)) {
+          transport_.CloseConnection(connection);
+          HostText(Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました", High16(peer.address),
+                          Low32(peer.address)));
+          continue;
+        }
+        carUnit_ = known;
+        CarUnitText();
       }
       Diagnostic("\nAfter Accept\n");
       HostText(Format("rfcomm ホスト:\t[%04x:%08x:ch.%d]から接続されました", High16(peer.address),
@@ -181,6 +217,11 @@ class Host {
   HostTransport& transport_;
   CarUnit carUnit_;
   bool found_ = false;
+  // What the current listening cycle has opened.
+  bool started_ = false;
+  bool socketOpen_ = false;
+  bool registered_ = false;
+  int failuresInARow_ = 0;
 };
 
 }  // namespace

@@ -30,8 +30,8 @@ struct HostEnvironment {
 };
 
 // The host thread's body: find the car unit, offer the service, wait for the car unit,
-// run one link at a time, and offer the service again. Returns when hostRunning is cleared
-// or the socket layer fails.
+// run one link at a time, and offer the service again. A socket failure is followed by a
+// rest and a new listening cycle; returns only when hostRunning is cleared.
 void RunRfcommHost(HostEnvironment& env);
 
 // Diagnostic lines to standard output, as the product prints them.

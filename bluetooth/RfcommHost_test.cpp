@@ -178,8 +178,8 @@ TEST_F(HostFixture, ConnectionInThePassThatEndsPeriodNineIsAcceptedAfterGivingUp
 }
 
 TEST_F(HostFixture, ConnectionInAPassThatEndsAPeriodComesAfterTheRestart) {
-  // Pass 11 ends period 2; a failed select counts as a pending connection.
-  CloseAtCycle(2, [](int, int wait) { return wait == 11 ? -1 : 0; });
+  // Pass 11 ends period 2.
+  CloseAtCycle(2, [](int, int wait) { return wait == 11 ? 1 : 0; });
   worker.raiseLinkLostAt = 1;
   RunToEnd();
 
@@ -254,22 +254,34 @@ TEST_F(HostFixture, ClosingDuringALinkEndsTheWorkerAndTheThread) {
   EXPECT_EQ(flags.linkActive, 0);
 }
 
-TEST_F(HostFixture, SocketFailureAtAnyStepEndsTheThreadWithTheFailureText) {
+TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAndPreparesAgain) {
+  const Texts all = {"Delete", "CloseListener", "Cleanup"};
+  const Texts socketAndLayer = {"CloseListener", "Cleanup"};
   struct Case {
-    const char* step;
-    bool socketOpen;
-  } cases[] = {{"Startup", false}, {"Socket", false}, {"Protocol", true}, {"Bind", true},
-               {"Query2", true},   {"Listen", true},  {"Register", true}, {"Accept", true}};
+    const char* step;  // "Select": the select of the connection wait fails
+    Texts released;
+  } cases[] = {
+      {"Startup", {}},           {"Socket", {"Cleanup"}},     {"Protocol", socketAndLayer},
+      {"Bind", socketAndLayer},  {"Query2", socketAndLayer},  {"Listen", socketAndLayer},
+      {"Register", socketAndLayer}, {"Accept", all},          {"Select", all},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
+    const std::string step = c.step;
     SharedFlags flags;
     flags.hostRunning = 1;
     RecordingStatusPanel status;
     EventLog log;
     FakeHostTransport transport{log};
     FakeHandsFree handsFree{log};
-    transport.failAt = c.step;
-    transport.onWait = [](int, int) { return 1; };
+    transport.failAtCycle = [&](int cycle) { return cycle == 1 ? step : ""; };
+    transport.onWait = [&](int cycle, int) {
+      if (cycle == 1) return step == "Select" ? -1 : 1;
+      flags.hostRunning = 0;
+      return 0;
+    };
+    Texts hostLineAtTicks;
+    transport.onTick = [&](int) { hostLineAtTicks.push_back(status.Last(StatusControl::HostLine)); };
     std::vector<std::string> diagnostics;
     HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(worker, flags, log),
                         [&](const std::string& line) { diagnostics.push_back(line); }};
@@ -278,18 +290,137 @@ TEST_F(HostFixture, SocketFailureAtAnyStepEndsTheThreadWithTheFailureText) {
     if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
     ASSERT_TRUE(ended);
 
-    EXPECT_EQ(status.Last(StatusControl::HostLine), SocketFailure);
-    EXPECT_EQ(flags.hostRunning, 1) << "the thread ends by itself";
+    EXPECT_EQ(transport.cycles, 2) << "the host prepares again after the failure";
     Texts events = log.Events();
-    EXPECT_EQ(events.back(), c.socketOpen ? "CloseListener" : c.step);
-    EXPECT_EQ(log.Count("Delete") + log.Count("Cleanup") + log.Count("StopHeadset"), 0);
-    if (std::string(c.step) == "Accept") {
-      EXPECT_EQ(diagnostics.back(), "Socket bind, error 10050\n");
+    int failed = log.Find(step == "Select" ? "Ready" : step);
+    int again = log.Find("Startup", failed + 1);
+    ASSERT_GE(failed, 0);
+    ASSERT_GT(again, failed);
+    Texts expected = c.released;
+    expected.insert(expected.end(), 10, "Tick");
+    EXPECT_EQ(Texts(events.begin() + failed + 1, events.begin() + again), expected);
+    // The failure text stays for the whole rest; the next cycle starts as the first did.
+    EXPECT_EQ(hostLineAtTicks, Texts(10, SocketFailure));
+    Texts texts = status.Texts(StatusControl::HostLine);
+    auto second = std::find(texts.begin() + 1, texts.end(), Preparing);
+    ASSERT_NE(second, texts.end());
+    EXPECT_EQ(*(second - 1), SocketFailure);
+    EXPECT_EQ(Texts(second, second + 2), (Texts{Preparing, Registered}));
+    EXPECT_EQ(log.Count("StopHeadset"), 0);
+    if (step == "Select") {
+      EXPECT_EQ(log.Count("Accept"), 0) << "no accept on a failed select";
+    }
+    const std::string local = "Local Bluetooth device is 0011aabbccdd \nServer channel = 5\n";
+    if (step == "Accept") {
+      EXPECT_EQ(diagnostics, (Texts{local, "Socket bind, error 10050\n", local}));
+    }
+    if (step == "Select") {
+      EXPECT_EQ(diagnostics, (Texts{local, "Socket select, error 10050\n", local}));
     }
   }
 }
 
-TEST_F(HostFixture, OnlyTheCarUnitFoundIsAcceptedAndOthersAreRefusedWithinTheSamePeriod) {
+TEST_F(HostFixture, RestGrowsASecondPerFailureInARowUpToAMinuteAndARegistrationResetsIt) {
+  struct Stretch {
+    int lastCycle;
+    const char* failing;
+  } plan[] = {{55, "Register"}, {56, "Accept"}, {57, "Socket"}, {58, ""}};
+  transport.failAtCycle = [&](int cycle) -> std::string {
+    for (const Stretch& s : plan)
+      if (cycle <= s.lastCycle) return s.failing;
+    return "";
+  };
+  CloseAtCycle(58, [](int, int) { return 1; });
+  RunToEnd();
+
+  std::vector<int> ticksAfterCycle;
+  for (const std::string& event : log.Events()) {
+    if (event == "Startup") ticksAfterCycle.push_back(0);
+    if (event == "Tick") ++ticksAfterCycle.back();
+  }
+  std::vector<int> expected;
+  for (int failure = 1; failure <= 55; ++failure) expected.push_back(std::min(9 + failure, 60));
+  expected.push_back(10);  // the accept failed after a registration
+  expected.push_back(11);
+  expected.push_back(0);
+  EXPECT_EQ(ticksAfterCycle, expected);
+}
+
+TEST_F(HostFixture, ClosingDuringTheRestEndsTheThreadAtTheNextTick) {
+  transport.failAt = "Socket";
+  transport.onTick = [&](int tick) {
+    if (tick == 14) flags.hostRunning = 0;  // the 4th of the 11 ticks after the second failure
+  };
+  RunToEnd();
+  EXPECT_EQ(log.Count("Tick"), 14);
+  EXPECT_EQ(transport.cycles, 2);
+  EXPECT_EQ(HostTexts().back(), SocketFailure);
+}
+
+TEST_F(HostFixture, AnotherCarUnitThatWindowsKnowsIsAcceptedAndNamedAndOthersAreRefused) {
+  transport.known.devices = {{"Phone", 0x10}, {"sph-da0x", 0x20}, {"SPH-DA0123", 0x40}};
+  transport.peers = {{0x10, 1}, {0x20, 2}, {0x30, 3}, {0x30, 4}};
+  CloseAtCycle(2, [this](int, int wait) {
+    // Paired after its first try: the look-up is made at each connection, never kept.
+    if (wait == 5) transport.known.devices.insert(transport.known.devices.begin() + 1, {"SPH-DA99 リア", 0x30});
+    return wait >= 2 && wait <= 5 ? 1 : 0;
+  });
+  worker.raiseLinkLostAt = 1;
+  RunToEnd();
+
+  auto refused = [](const char* address) { return "rfcomm ホスト:\t[" + std::string(address) + "]からの接続を拒否しました"; };
+  Texts texts = HostTexts();
+  auto first = std::find(texts.begin(), texts.end(), refused("0000:00000010"));
+  ASSERT_NE(first, texts.end());
+  EXPECT_EQ(Texts(first, first + 7),
+            (Texts{refused("0000:00000010"), WaitText(2, 8), refused("0000:00000020"), WaitText(2, 7),
+                   refused("0000:00000030"), WaitText(2, 6), "rfcomm ホスト:\t[0000:00000030:ch.4]から接続されました"}));
+  EXPECT_EQ(log.Count("Lookup"), 4);
+  EXPECT_EQ(log.Count("Worker 104 linkActive=1"), 1);
+  EXPECT_EQ(log.Count("StopHeadset"), 1);
+  // The unit that linked is the one named from then on.
+  EXPECT_EQ(status.Texts(StatusControl::CarUnitLine),
+            (Texts{"車載器:\t\t[SPH-DA0123]", "車載器:\t\t[SPH-DA99 リア]", "車載器:\t\t[SPH-DA99 リア]"}));
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(HostFixture, CarUnitNamesOfTheLongestLengthShowWhole) {
+  // Windows gives at most 247 UTF-16 units of a name; a surrogate pair is two of them.
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"247 units, 3 bytes each after the prefix", "SPH-DA0" + Repeat("車", 240)},
+      {"pairs past the old 512-byte cut", "SPH-DA99" + Repeat("あ", 149) + Repeat("\U0001F697", 44) + "xx"},
+      {"pairs only", "SPH-DA0" + Repeat("\U0001F698", 120)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedFlags flags;
+    flags.hostRunning = 1;
+    RecordingStatusPanel status;
+    EventLog log;
+    FakeHostTransport transport{log};
+    transport.carUnit.name = c.name;
+    transport.onWait = [&](int, int) {
+      flags.hostRunning = 0;
+      return 0;
+    };
+    FakeHandsFree handsFree{log};
+    HostEnvironment env{flags, status, ticks, transport, handsFree, {}, {}};
+    RunRfcommHost(env);
+    EXPECT_EQ(status.Texts(StatusControl::CarUnitLine), Texts{"車載器:\t\t[" + c.name + "]"});
+  }
+  // The longest car unit line there is, in UTF-8 bytes.
+  EXPECT_EQ(std::string("車載器:\t\t[" + cases[0].name + "]").size(), 741u);
+}
+
+TEST_F(HostFixture, APeerThatIsNoCarUnitIsRefusedWithinTheSamePeriod) {
   transport.peers = {{0x001122334455ull, 7}};
   CloseAtCycle(2, [](int, int wait) { return wait == 3 || wait == 5 ? 1 : 0; });
   worker.raiseLinkLostAt = 1;
@@ -303,7 +434,7 @@ TEST_F(HostFixture, OnlyTheCarUnitFoundIsAcceptedAndOthersAreRefusedWithinTheSam
                    WaitText(2, 7), WaitText(2, 6), CarUnitConnected}));
   Texts events = log.Events();
   int refused = Position("Accept");
-  EXPECT_EQ(events[refused + 1], "CloseConnection 101");
+  EXPECT_EQ(Texts(events.begin() + refused + 1, events.begin() + refused + 3), (Texts{"Lookup", "CloseConnection 101"}));
   EXPECT_EQ(log.Count("Worker 101 linkActive=1"), 0);
   EXPECT_EQ(log.Count("StopHeadset"), 1);
   EXPECT_LT(Position("StopHeadset"), Position("Worker 102 linkActive=1"));

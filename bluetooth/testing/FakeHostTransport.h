@@ -5,12 +5,15 @@
 
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/testing/EventLog.h"
+#include "bluetooth/testing/ListedDevices.h"
 
 namespace tavrel::testing {
 
 // A scripted listening cycle. Every call goes into the log; `failAt` names the one step that
 // fails ("Startup", "Socket", "Protocol", "Bind", "Query1", "Query2", "Listen", "Register",
-// "Accept"); `onWait` decides each select result (cycle and wait number count from 1).
+// "Accept"), in every cycle or, when `failAtCycle` is set, in the cycle it names it for;
+// `onWait` decides each select result (cycle and wait number count from 1). The rest after a
+// failure takes no time: each of its ticks is logged as "Tick" and shown to `onTick`.
 class FakeHostTransport : public HostTransport {
  public:
   explicit FakeHostTransport(EventLog& log) : log_(log) {}
@@ -18,6 +21,10 @@ class FakeHostTransport : public HostTransport {
   CarUnit carUnit{"SPH-DA0123", 0x00AABBCCDDEEull};
   int searchFailures = 0;  // failed searches before the car unit is found
   std::string failAt;
+  std::function<std::string(int cycle)> failAtCycle;
+  std::function<void(int tick)> onTick = [](int) {};
+  // What Windows knows when a peer other than the car unit is looked up.
+  ListedDevices known{{}};
   HostAddress local{0x0011AABBCCDDull, 5};
   std::function<int(int cycle, int wait)> onWait = [](int, int) { return 0; };
   // The peer of each accept, in order; the car unit on channel 3 once they run out.
@@ -33,6 +40,10 @@ class FakeHostTransport : public HostTransport {
     if (searches_++ < searchFailures) return false;
     found = carUnit;
     return true;
+  }
+  bool FindCarUnitAt(std::uint64_t address, CarUnit& found) override {
+    log_.Add("Lookup");
+    return FindKnownCarUnit(known, address, found);
   }
   bool Startup() override {
     ++cycles;
@@ -67,16 +78,21 @@ class FakeHostTransport : public HostTransport {
   void DeleteService() override { log_.Add("Delete"); }
   void CloseListener() override { log_.Add("CloseListener"); }
   void Cleanup() override { log_.Add("Cleanup"); }
+  void Rest(const Ticks&) override {
+    log_.Add("Tick");
+    onTick(++ticks_);
+  }
 
  private:
   bool Step(const std::string& name) {
     log_.Add(name);
-    return name != failAt;
+    return name != (failAtCycle ? failAtCycle(cycles) : failAt);
   }
 
   EventLog& log_;
   int searches_ = 0;
   int queries_ = 0;
+  int ticks_ = 0;
   std::size_t accepts_ = 0;
 };
 
