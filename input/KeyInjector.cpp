@@ -25,6 +25,33 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The full-width space (U+3000, UTF-8 E3 80 80), which Japanese input methods type for a
+// plain space.
+constexpr std::string_view FullWidthSpace = "\xE3\x80\x80";
+
+// Removes white space at the end, then at the start: ASCII white space and full-width spaces.
+std::string_view TrimSpace(std::string_view text) {
+  for (;;) {
+    if (!text.empty() && IsSpace(text.back())) {
+      text.remove_suffix(1);
+    } else if (text.ends_with(FullWidthSpace)) {
+      text.remove_suffix(FullWidthSpace.size());
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (!text.empty() && IsSpace(text.front())) {
+      text.remove_prefix(1);
+    } else if (text.starts_with(FullWidthSpace)) {
+      text.remove_prefix(FullWidthSpace.size());
+    } else {
+      break;
+    }
+  }
+  return text;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -35,8 +62,7 @@ int HexValue(char c) {
 }  // namespace
 
 std::uint32_t ParseKeyChordCode(std::string_view text) {
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  text = TrimSpace(text);
   // More digits than the code holds would lose the top ones silently: treat as invalid.
   if (text.empty() || text.size() > 8) return 0;
   std::uint32_t code = 0;

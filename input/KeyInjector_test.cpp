@@ -54,6 +54,18 @@ TEST(ParseKeyChordCode, Texts) {
       {"0111007A", 0x0111007A},
       {" 0111007b ", 0x0111007B},
       {"\t0111007B\r\n", 0x0111007B},
+      // Full-width spaces (U+3000) count as white space, mixed with ASCII ones too.
+      {"\u3000" "0111007A" "\u3000", 0x0111007A},
+      {"\u3000 \u3000\t7A \u3000\r\n", 0x7A},
+      {"\u3000", 0},
+      {"\u3000\u3000", 0},
+      {"7A\u3000" "7A", 0},
+      // Only the whole sequence is a space: parts of it, or other full-width characters, are not.
+      {"\xE3\x80" "7A", 0},
+      {"7A\xE3\x80", 0},
+      {"7A\x80\x80", 0},
+      {"\u3001" "7A", 0},
+      {"\uFF17\uFF21", 0},  // full-width digits "７Ａ"
       {"7A", 0x7A},
       {"ffffffff", 0xFFFFFFFF},
       {"", 0},

@@ -1,3 +1,5 @@
+#include "input/TouchInjector_win32.h"
+
 #include <windows.h>
 
 #include "input/TouchInjector.h"
@@ -6,22 +8,10 @@ namespace tavrel {
 
 namespace {
 
-using InitializeTouchInjectionFn = BOOL(WINAPI*)(UINT32, DWORD);
-using InjectTouchInputFn = BOOL(WINAPI*)(UINT32, const POINTER_TOUCH_INFO*);
-
-// Bound at run time: a static import would keep the program from loading on Windows before 8
-// (where it must show its version message) and aborts it under Wine. Without the functions
-// touch injection is simply unavailable.
 class Win32TouchOutput final : public TouchOutput {
  public:
-  Win32TouchOutput() {
-    if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-      initialize = reinterpret_cast<InitializeTouchInjectionFn>(
-          reinterpret_cast<void*>(GetProcAddress(user32, "InitializeTouchInjection")));
-      inject = reinterpret_cast<InjectTouchInputFn>(
-          reinterpret_cast<void*>(GetProcAddress(user32, "InjectTouchInput")));
-    }
-  }
+  Win32TouchOutput(InitializeTouchInjectionFn initialize, InjectTouchInputFn inject)
+      : initialize(initialize), inject(inject) {}
 
   void Initialize() override {
     if (initialize) initialize(2, TOUCH_FEEDBACK_NONE);
@@ -29,14 +19,7 @@ class Win32TouchOutput final : public TouchOutput {
 
   bool Inject(int count, const TouchContact (&contacts)[2]) override {
     POINTER_TOUCH_INFO records[2];
-    ZeroMemory(records, sizeof records);
-    for (int i = 0; i < 2; ++i) {
-      records[i].pointerInfo.pointerType = PT_TOUCH;
-      records[i].pointerInfo.pointerId = contacts[i].pointerId;
-      records[i].pointerInfo.pointerFlags = contacts[i].flags;
-      records[i].pointerInfo.ptPixelLocation.x = contacts[i].position.x;
-      records[i].pointerInfo.ptPixelLocation.y = contacts[i].position.y;
-    }
+    FillTouchRecords(contacts, records);
     return inject && inject(static_cast<UINT32>(count), records) != FALSE;
   }
 
@@ -50,18 +33,56 @@ class Win32MonitorLookup final : public MonitorLookup {
   std::optional<MonitorRect> NearestMonitor(void* window) override {
     HMONITOR monitor = MonitorFromWindow(static_cast<HWND>(window), MONITOR_DEFAULTTONEAREST);
     if (!monitor) return std::nullopt;
-    MONITORINFO info;
-    ZeroMemory(&info, sizeof info);
-    info.cbSize = sizeof(MONITORINFO);
+    MONITORINFO info = MonitorInfoRequest();
     if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
-    return MonitorRect{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
-                       info.rcMonitor.bottom};
+    return TouchTargetOf(info);
   }
 };
 
 }  // namespace
 
-std::unique_ptr<TouchOutput> CreateTouchOutput() { return std::make_unique<Win32TouchOutput>(); }
+void FillTouchRecords(const TouchContact (&contacts)[2], POINTER_TOUCH_INFO (&records)[2]) {
+  ZeroMemory(records, sizeof records);
+  for (int i = 0; i < 2; ++i) {
+    records[i].pointerInfo.pointerType = PT_TOUCH;
+    records[i].pointerInfo.pointerId = contacts[i].pointerId;
+    records[i].pointerInfo.pointerFlags = contacts[i].flags;
+    records[i].pointerInfo.ptPixelLocation.x = contacts[i].position.x;
+    records[i].pointerInfo.ptPixelLocation.y = contacts[i].position.y;
+  }
+}
+
+MONITORINFO MonitorInfoRequest() {
+  MONITORINFO info;
+  ZeroMemory(&info, sizeof info);
+  info.cbSize = sizeof(MONITORINFO);
+  return info;
+}
+
+MonitorRect TouchTargetOf(const MONITORINFO& info) {
+  return MonitorRect{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
+                     info.rcMonitor.bottom};
+}
+
+std::unique_ptr<TouchOutput> CreateTouchOutput(InitializeTouchInjectionFn initialize,
+                                               InjectTouchInputFn inject) {
+  return std::make_unique<Win32TouchOutput>(initialize, inject);
+}
+
+// Bound at run time: a static import would keep the program from loading on Windows before 8
+// (where it must show its version message) and aborts it under Wine. Without the functions
+// touch injection is simply unavailable.
+std::unique_ptr<TouchOutput> CreateTouchOutput() {
+  InitializeTouchInjectionFn initialize = nullptr;
+  InjectTouchInputFn inject = nullptr;
+  if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+    initialize = reinterpret_cast<InitializeTouchInjectionFn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "InitializeTouchInjection")));
+    inject = reinterpret_cast<InjectTouchInputFn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "InjectTouchInput")));
+  }
+  return CreateTouchOutput(initialize, inject);
+}
 
 std::unique_ptr<MonitorLookup> CreateMonitorLookup() {
   return std::make_unique<Win32MonitorLookup>();

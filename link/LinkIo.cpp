@@ -4,14 +4,33 @@
 
 namespace tavrel {
 
-LinkIo::LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks)
-    : socket(socket), flags(flags), ticks(ticks) {}
+namespace {
+
+class Select final : public ReadinessWait {
+ public:
+  int WaitReadable(SocketHandle socket, int timeoutMs) override {
+    return tavrel::WaitReadable(socket, timeoutMs);
+  }
+  int WaitWritable(SocketHandle socket, int timeoutMs) override {
+    return tavrel::WaitWritable(socket, timeoutMs);
+  }
+};
+
+}  // namespace
+
+ReadinessWait& SelectWait() {
+  static Select select;
+  return select;
+}
+
+LinkIo::LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks, ReadinessWait& waits)
+    : socket(socket), flags(flags), ticks(ticks), waits(waits) {}
 
 int LinkIo::ReceiveChunk() {
   if (flags.linkActive == 0) return LinkStopped;
   for (int triesLeft = ReceiveTries;;) {
     if (flags.hostRunning == 0) return LinkStopped;
-    const int ready = WaitReadable(socket, ticks.ms);
+    const int ready = waits.WaitReadable(socket, ticks.ms);
     if (ready < 0) return LinkSocketError;
     if (ready > 0) {
       // A peer that has closed reads as ready with 0 bytes each time: that is no data, not a
@@ -29,7 +48,7 @@ int LinkIo::SendBytes(const std::uint8_t* bytes, int length) {
   if (flags.linkActive == 0) return LinkStopped;
   for (int triesLeft = SendTries;;) {
     if (flags.hostRunning == 0) return LinkStopped;
-    const int ready = WaitWritable(socket, ticks.ms);
+    const int ready = waits.WaitWritable(socket, ticks.ms);
     if (ready > 0) {
       const int n = SendOnce(socket, bytes, length);
       return n < 0 ? LinkTimeout : n;

@@ -8,6 +8,18 @@
 
 namespace tavrel {
 
+// The wait of one try: select on the socket for at most timeoutMs; 1 ready, 0 time-out, -1
+// select failed. The product's is plain select; tests count the tries through it.
+class ReadinessWait {
+ public:
+  virtual ~ReadinessWait() = default;
+  virtual int WaitReadable(SocketHandle socket, int timeoutMs) = 0;
+  virtual int WaitWritable(SocketHandle socket, int timeoutMs) = 0;
+};
+
+// The select of Socket.h.
+ReadinessWait& SelectWait();
+
 // The link's only socket operations, each a bounded wait on the one connected socket that
 // polls the shared flags between its 1-tick selects. Results are the codes of LinkResult.h.
 class LinkIo : public FrameSender {
@@ -16,7 +28,8 @@ class LinkIo : public FrameSender {
   static constexpr int ReceiveTries = 10;
   static constexpr int SendTries = 5;
 
-  LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks);
+  LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks,
+         ReadinessWait& waits = SelectWait());
 
   // Reads up to ChunkSize bytes into the chunk buffer, from its start. Returns the byte count
   // (never 0), LinkTimeout after ReceiveTries empty waits or when the peer has closed (recv
@@ -37,6 +50,7 @@ class LinkIo : public FrameSender {
   SocketHandle socket;
   SharedFlags& flags;
   const Ticks& ticks;
+  ReadinessWait& waits;
   std::uint8_t chunkBuffer[ChunkSize] = {};
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +176,110 @@ TEST_F(LinkIoTest, SendOnAResetConnectionFails) {
   EXPECT_EQ(LinkTimeout, io.SendBytes(Step1Frame, sizeof Step1Frame));
   EXPECT_EQ(LinkTimeout, io.ReceiveChunk());
 }
+
+// The tries of one receive or send, counted with the product's tick (1000 ms). The waits are
+// answered without waiting: none is ready until `readyAt`, from which on the real select on
+// the socket answers; `failAt` fails one select; the wait numbered `clearAt` clears a flag.
+struct TryCase {
+  std::string name;
+  bool sending;
+  int readyAt;
+  int failAt;
+  int clearAt;
+  std::atomic<int> SharedFlags::*cleared;
+  bool peerClosed;
+  int expected;  // 0: the byte count of a successful operation
+  int waits;
+};
+
+void PrintTo(const TryCase& c, std::ostream* os) { *os << c.name; }
+
+class CountedWait final : public ReadinessWait {
+ public:
+  CountedWait(const TryCase& c, SharedFlags& flags) : c(c), flags(flags) {}
+
+  int WaitReadable(SocketHandle socket, int timeoutMs) override {
+    ++readable;
+    return Answer(socket, timeoutMs, tavrel::WaitReadable);
+  }
+  int WaitWritable(SocketHandle socket, int timeoutMs) override {
+    ++writable;
+    return Answer(socket, timeoutMs, tavrel::WaitWritable);
+  }
+
+  std::vector<int> timeouts;
+  std::vector<SocketHandle> sockets;
+  int readable = 0, writable = 0;
+
+ private:
+  int Answer(SocketHandle socket, int timeoutMs, int (*select)(SocketHandle, int)) {
+    timeouts.push_back(timeoutMs);
+    sockets.push_back(socket);
+    const int n = static_cast<int>(timeouts.size());
+    if (n == c.clearAt) flags.*c.cleared = 0;
+    if (n == c.failAt) return -1;
+    if (c.readyAt != 0 && n >= c.readyAt) return select(socket, 10000);
+    return 0;
+  }
+
+  const TryCase& c;
+  SharedFlags& flags;
+};
+
+std::vector<TryCase> TryCases() {
+  std::atomic<int> SharedFlags::*active = &SharedFlags::linkActive;
+  std::atomic<int> SharedFlags::*running = &SharedFlags::hostRunning;
+  return {
+      {"ReceiveSilence", false, 0, 0, 0, nullptr, false, LinkTimeout, 10},
+      {"SendNeverWritable", true, 0, 0, 0, nullptr, false, LinkTimeout, 5},
+      {"ReceiveDataAtSeventhTry", false, 7, 0, 0, nullptr, false, 0, 7},
+      {"ReceiveDataAtLastTry", false, 10, 0, 0, nullptr, false, 0, 10},
+      {"SendWritableAtLastTry", true, 5, 0, 0, nullptr, false, 0, 5},
+      {"ReceiveLinkActiveClearedInThirdWait", false, 0, 0, 3, active, false, LinkStopped, 3},
+      {"ReceiveHostRunningClearedInThirdWait", false, 0, 0, 3, running, false, LinkStopped, 3},
+      {"SendLinkActiveClearedInSecondWait", true, 0, 0, 2, active, false, LinkStopped, 2},
+      {"SendHostRunningClearedInSecondWait", true, 0, 0, 2, running, false, LinkStopped, 2},
+      // The tries run out before the flag is looked at again.
+      {"ReceiveLinkActiveClearedInLastWait", false, 0, 0, 10, active, false, LinkTimeout, 10},
+      {"SendLinkActiveClearedInLastWait", true, 0, 0, 5, active, false, LinkTimeout, 5},
+      {"ReceiveSelectFailsAtFourthTry", false, 0, 4, 0, nullptr, false, LinkSocketError, 4},
+      {"SendSelectFailsAtFirstTry", true, 0, 1, 0, nullptr, false, LinkSocketError, 1},
+      // A closed peer is readable at once each time; every empty read uses up a try.
+      {"ReceivePeerClosed", false, 1, 0, 0, nullptr, true, LinkTimeout, 10},
+  };
+}
+
+class LinkTriesTest : public LinkIoTest, public ::testing::WithParamInterface<TryCase> {};
+
+TEST_P(LinkTriesTest, CountsOneTickWaitsAndLooksAtTheFlagsBetweenThem) {
+  const TryCase& c = GetParam();
+  const Ticks productTicks;
+  CountedWait waits(c, flags);
+  LinkIo io(ours, flags, productTicks, waits);
+  if (c.peerClosed) {
+    ShutdownSend(peer);
+  } else if (!c.sending) {
+    ASSERT_TRUE(testing::SendAll(peer, {0x5A}));
+  }
+
+  const int r = c.sending ? io.SendBytes(Step1Frame, sizeof Step1Frame) : io.ReceiveChunk();
+
+  const int expected = c.expected != 0 ? c.expected : c.sending ? int(sizeof Step1Frame) : 1;
+  EXPECT_EQ(r, expected);
+  EXPECT_EQ(int(waits.timeouts.size()), c.waits);
+  EXPECT_EQ(c.sending ? waits.writable : waits.readable, c.waits) << "waits of the wrong kind";
+  for (int ms : waits.timeouts) EXPECT_EQ(ms, 1000);
+  for (SocketHandle s : waits.sockets) EXPECT_EQ(s, ours);
+  if (c.sending && r > 0) {
+    EXPECT_EQ(Bytes(std::begin(Step1Frame), std::end(Step1Frame)),
+              testing::ReadExactly(peer, sizeof Step1Frame));
+  } else if (c.sending) {
+    EXPECT_TRUE(testing::NothingArrives(peer, 20));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tries, LinkTriesTest, ::testing::ValuesIn(TryCases()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavrel

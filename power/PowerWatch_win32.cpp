@@ -1,7 +1,6 @@
 #include "power/PowerWatch.h"
 
-#include <windows.h>
-#include <powrprof.h>
+#include "power/PowerWatch_win32.h"  // windows.h and powrprof.h, which has no include guard
 
 namespace tavrel {
 namespace {
@@ -22,33 +21,51 @@ class SystemMonitorList final : public MonitorList {
 
 class SystemPowerActions final : public PowerActions {
  public:
+  explicit SystemPowerActions(const PowerCalls& calls) : calls(calls) {}
+
   int ShutDownWindows() override {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return 0;
-    TOKEN_PRIVILEGES privileges = {};
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (!LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
-      CloseHandle(token);
+    if (!calls.openProcessToken(GetCurrentProcess(), kShutdownTokenAccess, &token)) return 0;
+    LUID shutdownPrivilege = {};
+    if (!calls.lookupPrivilegeValue(nullptr, kShutdownPrivilegeName, &shutdownPrivilege)) {
+      calls.closeHandle(token);
       return 0;
     }
-    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    TOKEN_PRIVILEGES privileges = ShutdownPrivilegeEnabled(shutdownPrivilege);
+    calls.adjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     // ERROR_NOT_ALL_ASSIGNED arrives with a successful result: only GetLastError tells.
-    if (GetLastError() != ERROR_SUCCESS) {
-      CloseHandle(token);
+    if (calls.getLastError() != ERROR_SUCCESS) {
+      calls.closeHandle(token);
       return 0;
     }
-    CloseHandle(token);
-    ExitWindowsEx(EWX_POWEROFF | EWX_FORCE, 0);
+    calls.closeHandle(token);
+    calls.exitWindowsEx(kPowerOffFlags, kPowerOffReason);
     return 1;
   }
 
-  void SetSuspendState(bool hibernate) override { ::SetSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE); }
+  void SetSuspendState(bool hibernate) override {
+    calls.setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE);
+  }
+
+ private:
+  const PowerCalls calls;
 };
 
 }  // namespace
 
+TOKEN_PRIVILEGES ShutdownPrivilegeEnabled(LUID shutdownPrivilege) {
+  TOKEN_PRIVILEGES privileges = {};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Luid = shutdownPrivilege;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  return privileges;
+}
+
+std::unique_ptr<PowerActions> CreatePowerActions(const PowerCalls& calls) {
+  return std::make_unique<SystemPowerActions>(calls);
+}
+
 std::unique_ptr<MonitorList> CreateSystemMonitorList() { return std::make_unique<SystemMonitorList>(); }
-std::unique_ptr<PowerActions> CreateSystemPowerActions() { return std::make_unique<SystemPowerActions>(); }
+std::unique_ptr<PowerActions> CreateSystemPowerActions() { return CreatePowerActions(PowerCalls{}); }
 
 }  // namespace tavrel

@@ -6,6 +6,7 @@
 #include "vehicle/DevicePath.h"
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/SerialPort.h"
+#include "vehicle/SerialPort_win32.h"
 
 namespace tavrel {
 namespace {
@@ -13,28 +14,13 @@ namespace {
 // Everything OpenNmeaPort does after CreateFileW; false at the first step that fails.
 bool SetUpNmeaPort(HANDLE handle) {
   if (!SetCommMask(handle, 0)) return false;
-  if (!SetupComm(handle, 4096, 4096)) return false;
-  COMMTIMEOUTS timeouts = {};
-  timeouts.ReadIntervalTimeout = MAXDWORD;  // the port is never read
-  timeouts.ReadTotalTimeoutMultiplier = 0;
-  timeouts.ReadTotalTimeoutConstant = 0;
-  timeouts.WriteTotalTimeoutMultiplier = 20;  // a port that takes nothing gives up after 20 ms a byte
-  timeouts.WriteTotalTimeoutConstant = 0;
+  if (!SetupComm(handle, kNmeaPortQueueBytes, kNmeaPortQueueBytes)) return false;
+  COMMTIMEOUTS timeouts = NmeaPortTimeouts();
   if (!SetCommTimeouts(handle, &timeouts)) return false;
-  DCB dcb = {};
-  dcb.DCBlength = sizeof dcb;
-  if (!GetCommState(handle, &dcb)) return false;
-  // Only these members change; every other one keeps what the port had.
-  dcb.DCBlength = sizeof dcb;
-  dcb.BaudRate = 9600;
-  dcb.fBinary = 1;
-  dcb.fParity = 1;
-  dcb.fOutxCtsFlow = 0;
-  dcb.fOutX = 0;
-  dcb.fInX = 0;
-  dcb.fRtsControl = RTS_CONTROL_DISABLE;
-  dcb.ByteSize = 8;
-  dcb.StopBits = ONESTOPBIT;
+  DCB current = {};
+  current.DCBlength = sizeof current;
+  if (!GetCommState(handle, &current)) return false;
+  DCB dcb = NmeaPortState(current);
   return SetCommState(handle, &dcb) != 0;
 }
 
@@ -58,6 +44,32 @@ class SystemUtcClock final : public UtcClock {
 };
 
 }  // namespace
+
+COMMTIMEOUTS NmeaPortTimeouts() {
+  COMMTIMEOUTS timeouts = {};
+  timeouts.ReadIntervalTimeout = MAXDWORD;  // the port is never read
+  timeouts.ReadTotalTimeoutMultiplier = 0;
+  timeouts.ReadTotalTimeoutConstant = 0;
+  timeouts.WriteTotalTimeoutMultiplier = 20;  // a port that takes nothing gives up after 20 ms a byte
+  timeouts.WriteTotalTimeoutConstant = 0;
+  return timeouts;
+}
+
+DCB NmeaPortState(const DCB& current) {
+  // Only these members change; every other one keeps what the port had.
+  DCB dcb = current;
+  dcb.DCBlength = sizeof dcb;
+  dcb.BaudRate = 9600;
+  dcb.fBinary = 1;
+  dcb.fParity = 1;
+  dcb.fOutxCtsFlow = 0;
+  dcb.fOutX = 0;
+  dcb.fInX = 0;
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  dcb.ByteSize = 8;
+  dcb.StopBits = ONESTOPBIT;
+  return dcb;
+}
 
 SerialPortHandle OpenNmeaPort(std::string_view name) {
   const std::wstring wideName = Widen(name);
