@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real SendInput events from the key injector, as a low-level keyboard hook in another
 # process sees them; and the touch path running on a system without touch injection.
-#   keyhook_test.sh <input_probe.exe> <keyhook.exe> <build dir>
+#   keyhook_test.sh <input-probe.exe> <keyhook.exe> <build dir>
 set -u
 probe=$1
 keyhook=$2
@@ -44,14 +44,14 @@ wait_for 120 grep -q '^# ready' "$events" 2>/dev/null || fail "keyhook did not g
 
 timeout -k 5 120 "$wine" "$probe" keys >"$work/keys.out" 2>"$work/keys.err" </dev/null
 rc=$?
-[ $rc -eq 0 ] || fail "input_probe keys ended with $rc"
-grep -q '^keys done' "$work/keys.out" || fail "input_probe keys did not finish"
+[ $rc -eq 0 ] || fail "input-probe keys ended with $rc"
+grep -q '^keys done' "$work/keys.out" || fail "input-probe keys did not finish"
 
 # No touch functions under Wine: the touch path must run through and inject nothing.
 timeout -k 5 120 "$wine" "$probe" touch >"$work/touch.out" 2>"$work/touch.err" </dev/null
 rc=$?
-[ $rc -eq 0 ] || fail "input_probe touch ended with $rc"
-grep -q '^touch done' "$work/touch.out" || fail "input_probe touch did not keep running"
+[ $rc -eq 0 ] || fail "input-probe touch ended with $rc"
+grep -q '^touch done' "$work/touch.out" || fail "input-probe touch did not keep running"
 # Bound at run time, never imported: otherwise the program would not load without them.
 if x86_64-w64-mingw32-objdump -p "$probe" | grep -E 'InitializeTouchInjection|InjectTouchInput'; then
   fail "the touch functions are imported statically"

@@ -2,7 +2,7 @@
 # A real NMEA reader: gpsd reads what WriteNmeaSentences sends through a COM port bound to a
 # pty, and reports the fix's latitude, longitude, speed and course (gpspipe -w), for a
 # northern-eastern and a southern-western fix.
-# Usage: nmea_gpsd_test.sh <nmea_probe.exe>
+# Usage: nmea_gpsd_test.sh <nmea-probe.exe>
 . "$(dirname "$0")/nmea_pty.sh"
 exe=$1
 gpsd=$(command -v gpsd || echo /usr/sbin/gpsd)

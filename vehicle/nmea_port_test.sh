@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sentences written by the real OpenNmeaPort/WriteFile reach a COM port bound to a pty,
 # byte for byte; with both ports open, each gets the same bytes.
-# Usage: nmea_port_test.sh <nmea_probe.exe>
+# Usage: nmea_port_test.sh <nmea-probe.exe>
 . "$(dirname "$0")/nmea_pty.sh"
 exe=$1
 
