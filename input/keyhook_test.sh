@@ -7,6 +7,8 @@ probe=$1
 keyhook=$2
 build=$3
 wine=${WINE:-wine}
+. "$(dirname "$0")/../tools/env.sh"
+tavrel_wine_env
 
 work=$(mktemp -d "$build/input-keyhook.XXXXXX")
 hook_pid=
@@ -25,22 +27,11 @@ fail() {
   exit 1
 }
 
-# wait_for <seconds> <command...>: polls every 0.1 s, bounded.
-wait_for() {
-  local limit=$(($1 * 10))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 events="$work/events.txt"
-win_events="Z:$(echo "$events" | tr / '\\')"
+win_events=$(tavrel_winpath "$events")
 timeout -k 5 240 "$wine" "$keyhook" "$win_events" 200 >"$work/keyhook.out" 2>"$work/keyhook.err" </dev/null &
 hook_pid=$!
-wait_for 120 grep -q '^# ready' "$events" 2>/dev/null || fail "keyhook did not get its hook in place"
+tavrel_wait 1200 grep -q '^# ready' "$events" 2>/dev/null || fail "keyhook did not get its hook in place"
 
 timeout -k 5 120 "$wine" "$probe" keys >"$work/keys.out" 2>"$work/keys.err" </dev/null
 rc=$?
@@ -75,7 +66,7 @@ vk=5B scan=5B ext=0 up=1 injected=1
 vk=B3 ext=0 up=0 injected=1
 vk=B3 ext=0 up=1 injected=1"
 count_events() { [ "$(grep -c '^vk=' "$events")" -ge 14 ]; }
-wait_for 30 count_events || fail "fewer key events than expected"
+tavrel_wait 300 count_events || fail "fewer key events than expected"
 # The media key's scan code depends on the keyboard layout: not compared.
 actual=$(grep '^vk=' "$events" | sed -E 's/ flags=[0-9A-F]+//; s/ msg=.*//; s/^(vk=B3) scan=[0-9A-F]+/\1/')
 if [ "$actual" != "$expected" ]; then
