@@ -59,16 +59,14 @@ sim=$native_build/tools/carunit-sim/carunit-sim
 tavrel_start_display || exit 1
 trap cleanup EXIT  # after the display's own trap, which cleanup calls
 echo "== Wine prefix $WINEPREFIX on display $DISPLAY"
-tavrel_start_wine || exit 1
-trap cleanup EXIT
-e2e_make_prefix || exit 1
-timeout 30 wineserver -p >/dev/null 2>&1 </dev/null
+tavrel_make_prefix "$run_dir/wineboot.log" && tavrel_configure_prefix "$run_dir" || exit 1
+tavrel_keep_wineserver
 
 com=5
 e2e_write_settings COM$com || exit 1
-e2e_bind_com $com || exit 1
-e2e_start_gpsd "$run_dir/tty$com" "$run_dir/gpsd.json" || exit 1
-port=$(e2e_free_port) || { echo "no free TCP port" >&2; exit 1; }
+tavrel_bind_com $com "$run_dir" "$run_dir/com$com.raw" || exit 1
+tavrel_start_gpsd "$run_dir/tty$com" "$run_dir/gpsd.json" "$run_dir" || exit 1
+port=$(tavrel_free_port) || { echo "no free TCP port" >&2; exit 1; }
 limit=$((seconds > 0 ? seconds + 120 : 0))
 e2e_start_keyhook "$keyhook" "$run_dir/keys.txt" $((seconds > 0 ? seconds + 120 : 86400)) || exit 1
 e2e_start_tavrel "$tavrel" "$port" "$limit"
@@ -94,7 +92,7 @@ key_name() {
   esac
 }
 report_changes() {
-  if e2e_probe "$probe" text 1000 text 1001 text 1002; then
+  if e2e_probe "$probe" text carUnitLine text hostLine text linkLine; then
     local n=0 line
     while IFS= read -r line; do
       if [ "${shown_status[$n]:-}" != "$line" ]; then
@@ -157,7 +155,7 @@ e2e_alive "$e2e_tavrel_pid" && e2e_screenshot "$probe" "$shot" && say "screensho
 kill "$sim_pid" 2>/dev/null
 status=0
 if e2e_alive "$e2e_tavrel_pid"; then
-  if e2e_probe "$probe" close answer yes 15 && e2e_wait 150 e2e_gone "$e2e_tavrel_pid"; then
+  if e2e_probe "$probe" close answer yes 15 && tavrel_wait 150 e2e_gone "$e2e_tavrel_pid"; then
     say "tavrel.exe closed through its quit prompt"
   else
     say "tavrel.exe did not close; ending it"

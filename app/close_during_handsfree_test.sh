@@ -10,17 +10,15 @@ tavrel=$1
 probe=$2
 service=$3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/testing/wine_fresh_prefix.sh"
+. "$here/../tools/env.sh"
+tavrel_fresh_wine
 export LC_ALL=C.UTF-8
 
-start_screen 1024x768 || exit 1
-make_prefix || exit 1
+tavrel_xvfb 1024x768 170 230 "$fresh_work" || exit 1
+tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 
-wine_setting() {
-  timeout 60 wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v "$2" /d "$3" /f >/dev/null 2>&1 </dev/null
-}
-for exe in tavrel.exe explorer.exe; do wine_setting "$exe\\X11 Driver" Managed N; done
-wine_setting tavrel.exe Version win10
+for exe in tavrel.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
 
 ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
 mkdir -p "$ini_dir"
@@ -41,12 +39,16 @@ tavrel_pid=$!
 
 # The first wait period ends after one second with a restart of the service, whose stop never
 # completes: the link line then shows the stopping text while the host thread polls.
-if ! probe wait-window 60 wait-text 1002 'ヘッドセットサービスを停止中...' 60 sleep 1500 text 1002 >/dev/null; then
+if ! probe wait-window 60 wait-text linkLine 'ヘッドセットサービスを停止中...' 60 sleep 1500 text linkLine >/dev/null; then
   echo "FAILED: the hands-free restart never started"
   cat "$fresh_work/probe.out" "$fresh_work/probe.err"
   exit 1
 fi
-probe text 1002 | grep -qx 'ヘッドセットサービスを停止中...' || { echo "FAILED: the restart did not stay in its stop wait"; exit 1; }
+if ! probe text linkLine | grep -qx 'ヘッドセットサービスを停止中...'; then
+  echo "FAILED: the restart did not stay in its stop wait"
+  cat "$fresh_work/probe.out" "$fresh_work/probe.err" "$fresh_work/tavrel.out"
+  exit 1
+fi
 
 probe close answer yes 10 >/dev/null
 start=$(date +%s%N)

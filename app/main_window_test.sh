@@ -10,11 +10,12 @@ tavrel=$1
 probe=$2
 sim=$3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/testing/wine_fresh_prefix.sh"
+. "$here/../tools/env.sh"
+tavrel_fresh_wine
 export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
 
-start_screen 1280x1024 || exit 1
-make_prefix || exit 1
+tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
+tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 
 failures=0
 fail() {
@@ -58,12 +59,9 @@ expect_lines() {
 # Debian's Wine reports Windows 7 unless told otherwise. With no window manager on Xvfb, Wine
 # waits two seconds for one whenever a managed window is hidden; unmanaged windows are drawn
 # by Wine itself, caption included.
-wine_setting() {
-  timeout 60 wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$1" /v "$2" /d "$3" /f >/dev/null 2>&1 </dev/null
-}
-for exe in tavrel.exe tavrel61.exe explorer.exe; do wine_setting "$exe\\X11 Driver" Managed N; done
-wine_setting tavrel.exe Version win10
-wine_setting tavrel61.exe Version win7
+for exe in tavrel.exe tavrel61.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
+tavrel_wine_setting 'AppDefaults\tavrel61.exe' Version win7
 
 ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
 ini="$ini_dir/tavrel_config.ini"
@@ -96,21 +94,23 @@ port=47181
 echo "== start: the window, its position, its texts and the notification-area icon"
 start_tavrel "$tavrel" --link-tcp $port
 # The host thread writes its first texts once the dialog's initialisation is over.
-out=$(probe wait-window 60 wait-text 1000 "車載器:\\t\\t[127.0.0.1:$port]" 30 \
-  wait-text 1001 'rfcomm ホスト:\t接続待ち...*' 30 rect visible text 1004 text 1005 visible 4 text 1003 tray-icon)
+out=$(probe wait-window 60 wait-text carUnitLine "車載器:\\t\\t[127.0.0.1:$port]" 30 \
+  wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect visible text savePositionButton \
+  text openIniButton visible resumeButton text detailText tray-icon)
 expect_lines start "$out" window "車載器:\\t\\t[127.0.0.1:$port]" 'rfcomm ホスト:\t接続待ち...*' "123 77 *" 1 \
   現在のウインドウ位置を記憶 INIファイルを開く 0 "" 1
 
 echo "== the window position: saved as top and left, never from far outside the screen"
-probe move -1500 200 click 1004 sleep 500 >/dev/null
+probe move -1500 200 click savePositionButton sleep 500 >/dev/null
 expect "saved left" "$(ini_value left)" -1500
 expect "saved top" "$(ini_value top)" 200
-probe move -10000 300 click 1004 sleep 300 move 100 -10001 click 1004 sleep 500 move -1500 200 >/dev/null
+probe move -10000 300 click savePositionButton sleep 300 move 100 -10001 click savePositionButton \
+  sleep 500 move -1500 200 >/dev/null
 expect "left after -10000" "$(ini_value left)" -1500
 expect "top after -10001" "$(ini_value top)" 200
 
 echo "== Enter and Esc leave the window open"
-out=$(probe key esc key enter click 1 click 2 sleep 500 visible)
+out=$(probe key esc key enter click okButton click cancelButton sleep 500 visible)
 expect "visible after Enter and Esc" "$out" 1
 
 echo "== the About box from the system menu"
@@ -120,8 +120,8 @@ expect_lines about "$out" "バージョン情報 Tavrel_host_win" "Tavrel_host_w
 echo "== quit prompt: Cancel changes nothing, No hides, the icon's left click shows again"
 out=$(probe close answer cancel 10 sleep 300 visible)
 expect_lines cancel "$out" tavrel 'Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n' 1
-before=$(probe text 1001)
-out=$(probe close answer no 10 sleep 500 visible tray-icon sleep 1500 text 1001)
+before=$(probe text hostLine)
+out=$(probe close answer no 10 sleep 500 visible tray-icon sleep 1500 text hostLine)
 expect_lines no "$out" tavrel '*' 0 1
 [ "$(sed -n 5p <<<"$out")" != "$before" ] || fail "the host line stood still while the window was hidden"
 out=$(probe tray left sleep 500 visible)
@@ -141,8 +141,8 @@ echo "== a link with the car unit simulator, then Yes: the program ends promptly
 timeout -k 5 120 wine "$sim" --connect 127.0.0.1:$port --scenario demo --seconds 0 \
   >"$fresh_work/sim.out" 2>&1 </dev/null &
 sim_pid=$!
-out=$(probe wait-text 1002 '\t\t<リンク完了>' 60 wait-text 1003 'BUTTON: *' 60 \
-  wait-text 1001 'rfcomm ホスト:\t[0000:7f000001:ch.*' 10)
+out=$(probe wait-text linkLine '\t\t<リンク完了>' 60 wait-text detailText 'BUTTON: *' 60 \
+  wait-text hostLine 'rfcomm ホスト:\t[0000:7f000001:ch.*' 10)
 expect_lines link "$out" '\t\t<リンク完了>' 'BUTTON: *' 'rfcomm ホスト:\t[0000:7f000001:ch.*'
 probe close answer yes 10 >/dev/null
 ms=$(wait_ended 30)
@@ -155,7 +155,7 @@ grep -q "host closed the connection" "$fresh_work/sim.out" || fail "the simulato
 
 echo "== next start: the saved position is used"
 start_tavrel "$tavrel" --link-tcp $((port + 1))
-out=$(probe wait-window 60 wait-text 1001 'rfcomm ホスト:\t接続待ち...*' 30 rect)
+out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect)
 expect "position at the next start" "$(tail -1 <<<"$out")" "-1500 200 *"
 probe close answer yes 10 >/dev/null
 ms=$(wait_ended 30)
@@ -164,7 +164,7 @@ ms=$(wait_ended 30)
 echo "== Windows 7: the version message, then an idle window that still quits"
 cp "$tavrel" "$fresh_work/tavrel61.exe"
 start_tavrel "$fresh_work/tavrel61.exe" --link-tcp $((port + 2))
-out=$(probe wait-window 60 msgbox 30 sleep 1500 visible text 1000 text 1001 text 1002 tray-icon)
+out=$(probe wait-window 60 msgbox 30 sleep 1500 visible text carUnitLine text hostLine text linkLine tray-icon)
 expect_lines "old Windows" "$out" window tavrel61 "Windows 8以降のOSが必要です" 1 \
   '車載器:\t\t見つかりません' 'rfcomm ホスト:\tなし' "" 0
 probe close answer yes 10 >/dev/null

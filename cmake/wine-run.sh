@@ -2,12 +2,8 @@
 # Runs one Windows program under Wine for ctest. Wine's helper processes inherit and keep
 # any pipe given as stdout, so the program's output goes through files and is printed after.
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-mkdir -p "$WINEPREFIX"
+. "$(dirname "$0")/../tools/env.sh"
+tavrel_wine_env
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
 timeout -k 10 "${TAVREL_WINE_TIMEOUT:-280}" "${WINE:-wine}" "$@" >"$log/out" 2>"$log/err" </dev/null

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Real SendInput events from the key injector, as a low-level keyboard hook in another
 # process sees them; and the touch path running on a system without touch injection.
-#   keyhook_test.sh <input_probe.exe> <keyhook.exe> <build dir>
+#   keyhook_test.sh <input-probe.exe> <keyhook.exe> <build dir>
 set -u
 probe=$1
 keyhook=$2
 build=$3
 wine=${WINE:-wine}
+. "$(dirname "$0")/../tools/env.sh"
+tavrel_wine_env
 
 work=$(mktemp -d "$build/input-keyhook.XXXXXX")
 hook_pid=
@@ -25,33 +27,22 @@ fail() {
   exit 1
 }
 
-# wait_for <seconds> <command...>: polls every 0.1 s, bounded.
-wait_for() {
-  local limit=$(($1 * 10))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 events="$work/events.txt"
-win_events="Z:$(echo "$events" | tr / '\\')"
+win_events=$(tavrel_winpath "$events")
 timeout -k 5 240 "$wine" "$keyhook" "$win_events" 200 >"$work/keyhook.out" 2>"$work/keyhook.err" </dev/null &
 hook_pid=$!
-wait_for 120 grep -q '^# ready' "$events" 2>/dev/null || fail "keyhook did not get its hook in place"
+tavrel_wait 1200 grep -q '^# ready' "$events" 2>/dev/null || fail "keyhook did not get its hook in place"
 
 timeout -k 5 120 "$wine" "$probe" keys >"$work/keys.out" 2>"$work/keys.err" </dev/null
 rc=$?
-[ $rc -eq 0 ] || fail "input_probe keys ended with $rc"
-grep -q '^keys done' "$work/keys.out" || fail "input_probe keys did not finish"
+[ $rc -eq 0 ] || fail "input-probe keys ended with $rc"
+grep -q '^keys done' "$work/keys.out" || fail "input-probe keys did not finish"
 
 # No touch functions under Wine: the touch path must run through and inject nothing.
 timeout -k 5 120 "$wine" "$probe" touch >"$work/touch.out" 2>"$work/touch.err" </dev/null
 rc=$?
-[ $rc -eq 0 ] || fail "input_probe touch ended with $rc"
-grep -q '^touch done' "$work/touch.out" || fail "input_probe touch did not keep running"
+[ $rc -eq 0 ] || fail "input-probe touch ended with $rc"
+grep -q '^touch done' "$work/touch.out" || fail "input-probe touch did not keep running"
 # Bound at run time, never imported: otherwise the program would not load without them.
 if x86_64-w64-mingw32-objdump -p "$probe" | grep -E 'InitializeTouchInjection|InjectTouchInput'; then
   fail "the touch functions are imported statically"
@@ -75,7 +66,7 @@ vk=5B scan=5B ext=0 up=1 injected=1
 vk=B3 ext=0 up=0 injected=1
 vk=B3 ext=0 up=1 injected=1"
 count_events() { [ "$(grep -c '^vk=' "$events")" -ge 14 ]; }
-wait_for 30 count_events || fail "fewer key events than expected"
+tavrel_wait 300 count_events || fail "fewer key events than expected"
 # The media key's scan code depends on the keyboard layout: not compared.
 actual=$(grep '^vk=' "$events" | sed -E 's/ flags=[0-9A-F]+//; s/ msg=.*//; s/^(vk=B3) scan=[0-9A-F]+/\1/')
 if [ "$actual" != "$expected" ]; then

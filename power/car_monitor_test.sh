@@ -6,12 +6,13 @@
 set -u
 probe=$1
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../app/testing/wine_fresh_prefix.sh"
+. "$here/../tools/env.sh"
+tavrel_fresh_wine
 
 status=0
 check() {  # check <screen> <expected 0|1>
-  start_screen "$1" || return 1
-  restart_wine
+  tavrel_xvfb "$1" 170 230 "$fresh_work" || return 1
+  tavrel_restart_wineserver
   timeout 120 wine "$probe" >"$fresh_work/out" 2>"$fresh_work/err" </dev/null
   local got
   got=$(sed -n 's/^car unit monitor: \([01]\).*/\1/p' "$fresh_work/out")
@@ -22,8 +23,8 @@ check() {  # check <screen> <expected 0|1>
   fi
 }
 
-start_screen 800x480 || exit 1
-make_prefix || exit 1
+tavrel_xvfb 800x480 170 230 "$fresh_work" || exit 1
+tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 check 800x480 1
 check 1280x1024 0
 check 720x480 1

@@ -2,18 +2,19 @@
 # First start in a fresh Wine prefix: tavrel.exe creates %APPDATA%\Tavrel\tavrel_config.ini
 # holding exactly the default text (CR LF line ends), and ends when its window is closed.
 # A second start leaves the file as it is.
-# usage: first_start_test.sh <tavrel.exe> <close-tavrel.exe> <res/default_settings.txt>
+# usage: first_start_test.sh <tavrel.exe> <winprobe.exe> <res/default_settings.txt>
 set -u
 tavrel=$1
-closer=$2
+probe=$2
 expected=$3
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../app/testing/wine_fresh_prefix.sh"
+. "$here/../tools/env.sh"
+tavrel_fresh_wine
 
-start_screen 1280x1024 || exit 1
-make_prefix || exit 1
+tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
+tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 # A new prefix reports Windows 7; the program wants 8 or later to start up fully.
-timeout 60 wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1 </dev/null
+tavrel_configure_prefix "$fresh_work" || exit 1
 
 ini_file() { ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Tavrel/tavrel_config.ini 2>/dev/null | head -1; }
 
@@ -29,7 +30,7 @@ run_once() {
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
-  timeout 90 wine "$closer" 60 >"$fresh_work/close.out" 2>/dev/null </dev/null
+  timeout 90 wine "$probe" quit 60 >"$fresh_work/close.out" 2>/dev/null </dev/null
   local closed=$?
   cat "$fresh_work/close.out"
   for _ in $(seq 300); do

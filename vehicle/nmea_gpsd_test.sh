@@ -2,26 +2,12 @@
 # A real NMEA reader: gpsd reads what WriteNmeaSentences sends through a COM port bound to a
 # pty, and reports the fix's latitude, longitude, speed and course (gpspipe -w), for a
 # northern-eastern and a southern-western fix.
-# Usage: nmea_gpsd_test.sh <nmea_probe.exe>
+# Usage: nmea_gpsd_test.sh <nmea-probe.exe>
 . "$(dirname "$0")/nmea_pty.sh"
 exe=$1
-gpsd=$(command -v gpsd || echo /usr/sbin/gpsd)
-
-port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-
-port=
-for _ in $(seq 50); do
-  candidate=$((20000 + RANDOM % 40000))
-  port_answers "$candidate" || { port=$candidate; break; }
-done
-[ -n "$port" ] || fail "no free TCP port for gpsd"
 
 bind_com 23
-"$gpsd" -N -n -b -S "$port" -F "$work/gpsd.sock" "$work/tty23" >"$work/gpsd.log" 2>&1 </dev/null &
-pids+=($!)
-wait_for 100 port_answers "$port" || fail "gpsd does not listen on $port: $(cat "$work/gpsd.log")"
-timeout -k 5 240 gpspipe -w "127.0.0.1:$port" >"$work/reports" 2>"$work/gpspipe.err" </dev/null &
-pids+=($!)
+tavrel_start_gpsd "$work/tty23" "$work/reports" "$work" || fail "gpsd on the pty"
 
 # field <name>: the named number from gpsd's latest position report.
 field() {
@@ -36,7 +22,7 @@ check() {
   echo "== $lat $lon, $4 km/h, course $track"
   probe "$exe" --repeat 15 --interval-ms 200 COM23 "" "$lat" "$lon" "$3" "$4" "$track"
   [ "$(tr -d '\r' <"$work/probe.out")" = "port1=open port2=none" ] || fail "ports: $(cat "$work/probe.out")"
-  wait_for 100 near "$(field lat)" "$lat" 1e-6 ||
+  tavrel_wait 100 near "$(field lat)" "$lat" 1e-6 ||
     fail "gpsd reported no such position: $(tail -n 3 "$work/reports")"
   near "$(field lon)" "$lon" 1e-6 || fail "longitude $(field lon), expected $lon"
   near "$(field speed)" "$speed" 0.01 || fail "speed $(field speed) m/s, expected $speed"

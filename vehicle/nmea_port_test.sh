@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sentences written by the real OpenNmeaPort/WriteFile reach a COM port bound to a pty,
 # byte for byte; with both ports open, each gets the same bytes.
-# Usage: nmea_port_test.sh <nmea_probe.exe>
+# Usage: nmea_port_test.sh <nmea-probe.exe>
 . "$(dirname "$0")/nmea_pty.sh"
 exe=$1
 
@@ -24,7 +24,7 @@ stop_readers() {
 expect_bytes() {
   local want
   want=$(stat -c %s "$2")
-  wait_for 100 test "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$want" || true
+  tavrel_wait 100 test "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$want" || true
   cmp "$1" "$2" || { od -c "$1" | head -20 >&2; fail "$1 differs from the expected bytes"; }
 }
 

@@ -1,9 +1,8 @@
 # Shared by the NMEA port tests: COM ports of the Wine prefix bound to socat pty pairs.
 # Sourced, not run. Every wait is bounded; every process started here is ended by its pid.
 set -u
-export WINEPREFIX="${WINEPREFIX:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/wineprefix}"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/env.sh"
+tavrel_wine_env
 
 work=$(mktemp -d)
 pids=()
@@ -13,6 +12,7 @@ cleanup() {
   local pid link
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  tavrel_end_pids
   for link in "${links[@]}"; do rm -f "$link"; done
   rm -rf "$work"
 }
@@ -23,27 +23,11 @@ fail() {
   exit 1
 }
 
-# wait_for <tenths of a second> <command...>: true once the command succeeds.
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
-
 # bind_com <n>: makes a pty pair and binds COMn of the prefix to one end; the Linux end is
 # $work/tty<n>. (Not for $(...): the pair's socat would hold the substitution open.)
 bind_com() {
-  local n=$1
-  socat PTY,raw,echo=0,link="$work/com$n" PTY,raw,echo=0,link="$work/tty$n" >/dev/null 2>"$work/socat$n.err" &
-  pids+=($!)
-  wait_for 100 test -e "$work/tty$n" -a -e "$work/com$n" || fail "socat made no pty pair for COM$n"
-  mkdir -p "$WINEPREFIX/dosdevices"
-  ln -sfn "$(readlink -f "$work/com$n")" "$WINEPREFIX/dosdevices/com$n"
-  links+=("$WINEPREFIX/dosdevices/com$n")
+  tavrel_bind_com "$1" "$work" || fail "socat made no pty pair for COM$1"
+  links+=("$WINEPREFIX/dosdevices/com$1")
 }
 
 # probe <exe> <args...>: runs the probe under Wine, output in $work/probe.out.

@@ -11,32 +11,6 @@ namespace tavrel::sim {
 
 namespace {
 
-constexpr ScenarioInfo scenarios[] = {
-    {"handshake", "the handshake only"},
-    {"keep-alive", "keep-alive requests, escaped and split ones too, each answered"},
-    {"malformed", "bad checksum, wrong lengths, unknown commands: none answered"},
-    {"tap", "one-finger tap"},
-    {"drag", "one-finger drag across the screen"},
-    {"pinch", "two-finger pinch outwards and back"},
-    {"one-to-two", "one finger down, a second joins, both lift"},
-    {"two-to-one", "two fingers down, one lifts, the other moves on"},
-    {"touch-forms", "long form with one point, short form reusing the stored second point"},
-    {"touch", "tap, drag, pinch, one-to-two, two-to-one, touch-forms"},
-    {"home", "home press and release (Windows key)"},
-    {"menu", "menu press and release (menu chord)"},
-    {"back", "back press and release (back chord)"},
-    {"back-hold", "back held for 105 reports: LongPressFrame at the 100th, no chord"},
-    {"buttons", "home, menu, back, back-hold, then home twice"},
-    {"media", "play/pause, next, previous, and codes that do nothing"},
-    {"route", "satellite route: a drive at 5 Hz with turns, stops and a hill"},
-    {"dead-reckoning", "a tunnel: satellite, 30 s of dead reckoning, satellite again"},
-    {"no-data", "vehicle-data commands without data"},
-    {"vehicle", "route, dead-reckoning, no-data"},
-    {"silent", "falls silent: Step1Frame must come again, then the host closes"},
-    {"reconnect", "silent, then a new connection with a full handshake"},
-    {"demo", "a drive with touches, buttons, media and keep-alives for --seconds"},
-};
-
 constexpr int TouchFrameMs = 16;  // 60 Hz
 constexpr int VehicleFrameMs = 200;  // 5 Hz
 constexpr int ButtonGapMs = 120;
@@ -319,12 +293,82 @@ void Flatten(std::vector<Timed>& line, long long startMs, std::vector<Step>& out
   }
 }
 
+using Steps = std::vector<Step>;
+
+// Every built-in scenario: its name, what --list and --help say of it, and its steps. Each
+// one but handshake and silent ends with a sync; the lists of others end with their last's.
+constexpr ScenarioInfo scenarios[] = {
+    {"handshake", "the handshake only", [](ScenarioBuilder&, Steps&) {}},
+    {"keep-alive", "keep-alive requests, escaped and split ones too, each answered",
+     [](ScenarioBuilder&, Steps& out) { KeepAlives(out); out.push_back(Sync()); }},
+    {"malformed", "bad checksum, wrong lengths, unknown commands: none answered",
+     [](ScenarioBuilder&, Steps& out) { Malformed(out); out.push_back(Sync()); }},
+    {"tap", "one-finger tap", [](ScenarioBuilder&, Steps& out) { Tap(out); out.push_back(Sync()); }},
+    {"drag", "one-finger drag across the screen",
+     [](ScenarioBuilder&, Steps& out) { Drag(out); out.push_back(Sync()); }},
+    {"pinch", "two-finger pinch outwards and back",
+     [](ScenarioBuilder&, Steps& out) { Pinch(out); out.push_back(Sync()); }},
+    {"one-to-two", "one finger down, a second joins, both lift",
+     [](ScenarioBuilder&, Steps& out) { OneToTwo(out); out.push_back(Sync()); }},
+    {"two-to-one", "two fingers down, one lifts, the other moves on",
+     [](ScenarioBuilder&, Steps& out) { TwoToOne(out); out.push_back(Sync()); }},
+    {"touch-forms", "long form with one point, short form reusing the stored second point",
+     [](ScenarioBuilder&, Steps& out) { TouchForms(out); out.push_back(Sync()); }},
+    {"touch", "tap, drag, pinch, one-to-two, two-to-one, touch-forms",
+     [](ScenarioBuilder& b, Steps& out) {
+       for (auto part : {"tap", "drag", "pinch", "one-to-two", "two-to-one", "touch-forms"})
+         b.Build(part, out);
+     }},
+    {"home", "home press and release (Windows key)",
+     [](ScenarioBuilder&, Steps& out) { Home(out); out.push_back(Sync()); }},
+    {"menu", "menu press and release (menu chord)",
+     [](ScenarioBuilder&, Steps& out) { Menu(out); out.push_back(Sync()); }},
+    {"back", "back press and release (back chord)",
+     [](ScenarioBuilder&, Steps& out) { Back(out); out.push_back(Sync()); }},
+    {"back-hold", "back held for 105 reports: LongPressFrame at the 100th, no chord",
+     [](ScenarioBuilder&, Steps& out) { BackHold(out); out.push_back(Sync()); }},
+    {"buttons", "home, menu, back, back-hold, then home twice",
+     [](ScenarioBuilder&, Steps& out) {
+       Home(out);
+       Menu(out);
+       Back(out);
+       BackHold(out);
+       Press(out, Button::Home, ButtonPressed, "home press right after a long press: no tap");
+       Press(out, Button::Home, ButtonReleased, "home release");
+       Home(out);
+       out.push_back(Sync());
+     }},
+    {"media", "play/pause, next, previous, and codes that do nothing",
+     [](ScenarioBuilder&, Steps& out) { Media(out); out.push_back(Sync()); }},
+    {"route", "satellite route: a drive at 5 Hz with turns, stops and a hill",
+     [](ScenarioBuilder& b, Steps& out) { b.Route(b.routeSeconds, out); out.push_back(Sync()); }},
+    {"dead-reckoning", "a tunnel: satellite, 30 s of dead reckoning, satellite again",
+     [](ScenarioBuilder& b, Steps& out) { b.DeadReckoningStretch(out); out.push_back(Sync()); }},
+    {"no-data", "vehicle-data commands without data",
+     [](ScenarioBuilder& b, Steps& out) { b.NoDataCommands(out); out.push_back(Sync()); }},
+    {"vehicle", "route, dead-reckoning, no-data",
+     [](ScenarioBuilder& b, Steps& out) {
+       for (auto part : {"route", "dead-reckoning", "no-data"}) b.Build(part, out);
+     }},
+    {"silent", "falls silent: Step1Frame must come again, then the host closes",
+     [](ScenarioBuilder&, Steps& out) { out.push_back(Marker(StepKind::Silence, "silent")); }},
+    {"reconnect", "silent, then a new connection with a full handshake",
+     [](ScenarioBuilder&, Steps& out) {
+       out.push_back(Marker(StepKind::Silence, "silent"));
+       out.push_back(Marker(StepKind::Reconnect, "reconnect"));
+       out.push_back(Sync());
+     }},
+    {"demo", "a drive with touches, buttons, media and keep-alives for --seconds",
+     [](ScenarioBuilder& b, Steps& out) { b.BuildDemo(0, b.demoSeconds, out); out.push_back(Sync()); }},
+};
+
 }  // namespace
 
 std::span<const ScenarioInfo> Scenarios() { return scenarios; }
 
-bool IsScenarioName(std::string_view name) {
-  return std::ranges::any_of(scenarios, [&](const ScenarioInfo& s) { return s.name == name; });
+const ScenarioInfo* FindScenario(std::string_view name) {
+  auto found = std::ranges::find(scenarios, name, &ScenarioInfo::name);
+  return found == std::end(scenarios) ? nullptr : found;
 }
 
 void ScenarioBuilder::Route(int seconds, std::vector<Step>& out) {
@@ -360,68 +404,9 @@ void ScenarioBuilder::NoDataCommands(std::vector<Step>& out) {
 }
 
 bool ScenarioBuilder::Build(std::string_view name, std::vector<Step>& out) {
-  if (name == "handshake") return true;
-  if (name == "keep-alive") {
-    KeepAlives(out);
-  } else if (name == "malformed") {
-    Malformed(out);
-  } else if (name == "tap") {
-    Tap(out);
-  } else if (name == "drag") {
-    Drag(out);
-  } else if (name == "pinch") {
-    Pinch(out);
-  } else if (name == "one-to-two") {
-    OneToTwo(out);
-  } else if (name == "two-to-one") {
-    TwoToOne(out);
-  } else if (name == "touch-forms") {
-    TouchForms(out);
-  } else if (name == "touch") {
-    for (auto part : {"tap", "drag", "pinch", "one-to-two", "two-to-one", "touch-forms"})
-      Build(part, out);
-    return true;
-  } else if (name == "home") {
-    Home(out);
-  } else if (name == "menu") {
-    Menu(out);
-  } else if (name == "back") {
-    Back(out);
-  } else if (name == "back-hold") {
-    BackHold(out);
-  } else if (name == "buttons") {
-    Home(out);
-    Menu(out);
-    Back(out);
-    BackHold(out);
-    Press(out, Button::Home, ButtonPressed, "home press right after a long press: no tap");
-    Press(out, Button::Home, ButtonReleased, "home release");
-    Home(out);
-  } else if (name == "media") {
-    Media(out);
-  } else if (name == "route") {
-    Route(routeSeconds, out);
-  } else if (name == "dead-reckoning") {
-    DeadReckoningStretch(out);
-  } else if (name == "no-data") {
-    NoDataCommands(out);
-  } else if (name == "vehicle") {
-    Build("route", out);
-    Build("dead-reckoning", out);
-    Build("no-data", out);
-    return true;
-  } else if (name == "silent") {
-    out.push_back(Marker(StepKind::Silence, "silent"));
-    return true;
-  } else if (name == "reconnect") {
-    out.push_back(Marker(StepKind::Silence, "silent"));
-    out.push_back(Marker(StepKind::Reconnect, "reconnect"));
-  } else if (name == "demo") {
-    BuildDemo(0, demoSeconds, out);
-  } else {
-    return false;
-  }
-  out.push_back(Sync());
+  const ScenarioInfo* scenario = FindScenario(name);
+  if (!scenario) return false;
+  scenario->build(*this, out);
   return true;
 }
 

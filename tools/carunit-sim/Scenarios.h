@@ -8,14 +8,17 @@
 
 namespace tavrel::sim {
 
+class ScenarioBuilder;
+
 struct ScenarioInfo {
   std::string_view name;
   std::string_view description;
+  void (*build)(ScenarioBuilder&, std::vector<Step>&);  // appends the scenario's steps
 };
 
 // Every built-in scenario, in the order --list prints them.
 std::span<const ScenarioInfo> Scenarios();
-bool IsScenarioName(std::string_view name);
+const ScenarioInfo* FindScenario(std::string_view name);  // nullptr for an unknown name
 
 // Builds the steps of the built-in scenarios. One builder serves a whole run, so the car
 // drives on from where the previous vehicle scenario left it.
@@ -30,11 +33,12 @@ class ScenarioBuilder {
   // The demo from second `from` (inclusive) to `to`, so a long demo is built piece by piece.
   void BuildDemo(int from, int to, std::vector<Step>& out);
 
- private:
+  // Vehicle-data parts; the car drives on from where the last one left it.
   void Route(int seconds, std::vector<Step>& out);
   void DeadReckoningStretch(std::vector<Step>& out);
   void NoDataCommands(std::vector<Step>& out);
 
+ private:
   DriveModel drive_;
   int leg_ = -1;
   double legLeft_ = -1;

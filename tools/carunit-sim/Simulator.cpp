@@ -35,12 +35,12 @@ bool ParseHandshakeStep(std::string_view text, int& step) {
 }  // namespace
 
 std::string UsageText() {
-  return "usage: carunit-sim --connect HOST:PORT [--scenario NAME]... [--script FILE]... [options]\n"
+  return std::string("usage: carunit-sim --connect HOST:PORT [--scenario NAME]... [--script FILE]... [options]\n"
          "Stands in for the car unit: connects to the host over TCP, answers its handshake,\n"
          "then plays the scenarios and scripts in the order given (default: handshake).\n"
          "\n"
          "  --connect HOST:PORT       the host (an IPv4 address or localhost)\n"
-         "  --scenario NAME[,NAME]    a built-in scenario (see --list); may be repeated\n"
+         "  --scenario NAME[,NAME]    a built-in scenario (listed below); may be repeated\n"
          "  --script FILE             a script of frames (see README.md); may be repeated\n"
          "  --reject-once STEP[:KIND] send a wrong first reply to handshake step 1, 21 or 22;\n"
          "                            KIND command, checksum or short (default: command for\n"
@@ -58,7 +58,10 @@ std::string UsageText() {
          "  --help                    this text\n"
          "\n"
          "Exit codes: 0 all checks passed, 1 a check failed, 2 usage or script error,\n"
-         "3 no connection.\n";
+         "3 no connection.\n"
+         "\n"
+         "Scenarios:\n") +
+         ScenarioListText();
 }
 
 std::string ScenarioListText() {
@@ -114,7 +117,7 @@ bool ParseOptions(std::span<const std::string> args, SimOptions& o, std::string&
       while (true) {
         auto comma = rest.find(',');
         std::string_view name = rest.substr(0, comma);
-        if (!IsScenarioName(name)) return bad("no such scenario; see --list");
+        if (!FindScenario(name)) return bad("no such scenario; see --list");
         o.plan.push_back({PlanItem::Scenario, std::string(name)});
         if (comma == std::string_view::npos) break;
         rest = rest.substr(comma + 1);

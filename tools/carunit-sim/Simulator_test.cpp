@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
+#include "tools/carunit-sim/Scenarios.h"
 #include "tools/carunit-sim/testing/WorkerHost.h"
 
 namespace tavrel::sim {
@@ -48,6 +50,31 @@ TEST(SimOptionsTest, ParsesEveryOption) {
   EXPECT_DOUBLE_EQ(2.5, o.session.speedup);
   EXPECT_EQ(0, o.demoSeconds);
   EXPECT_EQ(30, o.routeSeconds);
+}
+
+// The help's list comes from the scenario table: every name it shows is accepted, with its
+// description beside it, and none is missing.
+TEST(SimOptionsTest, HelpListsEveryScenarioTheOptionAccepts) {
+  const std::string usage = UsageText();
+  const auto at = usage.find("\nScenarios:\n");
+  ASSERT_NE(std::string::npos, at) << usage;
+  std::istringstream list(usage.substr(at + 12));
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(list, line);) {
+    std::istringstream words(line);
+    std::string name, description;
+    words >> name >> std::ws;
+    std::getline(words, description);
+    const ScenarioInfo* info = FindScenario(name);
+    ASSERT_NE(nullptr, info) << line;
+    EXPECT_EQ(info->description, description);
+    SimOptions o;
+    std::string error;
+    EXPECT_TRUE(Parse({"--connect", "127.0.0.1:1", "--scenario", name}, o, error)) << error;
+    listed.push_back(name);
+  }
+  EXPECT_EQ(Scenarios().size(), listed.size());
+  EXPECT_EQ(usage.substr(at + 12), ScenarioListText()) << "--list and --help show the same list";
 }
 
 TEST(SimOptionsTest, RejectsBadOptions) {

@@ -6,10 +6,8 @@ set -u
 sim=$1
 host=$2
 wine=${WINE:-wine}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-export WINEPREFIX="${WINEPREFIX:-$root/build/wineprefix}"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+. "$(dirname "$0")/../env.sh"
+tavrel_wine_env
 work=$(mktemp -d)
 hostpid=
 cleanup() {
@@ -51,11 +49,9 @@ check "the bad line is named" has "fail script $work/bad.txt: line 2: not a hex 
 timeout -k 5 200 "$wine" "$host" "$work/port" --tick-ms 100 --connections 2 \
   >"$work/host.log" 2>"$work/host.err" </dev/null &
 hostpid=$!
-for _ in $(seq 1200); do  # the first Wine start in a prefix may take a while: 120 s at most
-  [ -s "$work/port" ] && break
-  kill -0 "$hostpid" 2>/dev/null || break
-  sleep 0.1
-done
+host_gone() { ! kill -0 "$hostpid" 2>/dev/null; }
+host_ready() { [ -s "$work/port" ] || host_gone; }
+tavrel_wait 1200 host_ready  # the first Wine start in a prefix may take a while: 120 s at most
 port=$(tr -dc '0-9' <"$work/port" 2>/dev/null)
 if [ -z "$port" ]; then
   echo "FAIL  the test host did not start"
@@ -82,10 +78,7 @@ check "lines end in LF only" [ "$(grep -c $'\r' "$work/sim.out")" = 0 ]
 check "the last line says so" [ "$(tail -n 1 "$work/sim.out")" = "info done: all checks passed" ]
 [ $show = 1 ] && cat "$work/sim.out" "$work/sim.err"
 
-for _ in $(seq 300); do  # the host ends once the second connection is over: 30 s at most
-  kill -0 "$hostpid" 2>/dev/null || break
-  sleep 0.1
-done
+tavrel_wait 300 host_gone  # the host ends once the second connection is over: 30 s at most
 wait "$hostpid" 2>/dev/null
 check "the test host ended after two connections" [ $? = 0 ]
 hostpid=

@@ -11,9 +11,10 @@
 #      read and photographed;
 #   3. a third connection, during which the window is closed (quit prompt, Yes): the program
 #      ends within 10 s and closes the connection.
-# Checked beside the simulator's own checks: the status lines and the detail text (controls
-# 1000-1003), the keys a low-level keyboard hook sees, the NMEA bytes on the pty and gpsd's
-# reports (check_session.py), and that Yes in the quit prompt ends the program.
+# Checked beside the simulator's own checks: the status lines and the detail text (carUnitLine,
+# hostLine, linkLine, detailText), the keys a low-level keyboard hook sees, the NMEA bytes on
+# the pty and gpsd's reports (check_session.py), and that Yes in the quit prompt ends the
+# program.
 # usage: e2e_test.sh <tavrel.exe> <carunit-sim.exe> <keyhook.exe> <winprobe.exe> <output dir>
 # TAVREL_E2E_DISPLAYS="FIRST LAST" picks the range of display numbers for its Xvfb.
 set -u
@@ -23,6 +24,7 @@ keyhook=$(readlink -f "$3")
 probe=$(readlink -f "$4")
 mkdir -p "$5" && out=$(cd "$5" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../env.sh"
 . "$here/e2e_env.sh"
 
 started=$(date +%s)
@@ -65,12 +67,12 @@ shown() { tr -d '\r' <"$work/probe.out"; }
 
 e2e_init "$work"
 read -r first last <<<"${TAVREL_E2E_DISPLAYS:-240 279}"
-e2e_start_xvfb "$first" "$last" || die "Xvfb"
-e2e_make_prefix || die "a fresh Wine prefix"
+tavrel_xvfb 1280x1024 "$first" "$last" "$work" || die "Xvfb"
+tavrel_make_prefix "$work/wineboot.log" && tavrel_configure_prefix "$work" || die "a fresh Wine prefix"
 e2e_write_settings COM7 || die "the settings file"
-e2e_bind_com 7 || die "COM7 on a pty"
-e2e_start_gpsd "$work/tty7" "$work/gpsd.json" || die "gpsd"
-port=$(e2e_free_port) || die "a free TCP port"
+tavrel_bind_com 7 "$work" "$work/com7.raw" || die "COM7 on a pty"
+tavrel_start_gpsd "$work/tty7" "$work/gpsd.json" "$work" || die "gpsd"
+port=$(tavrel_free_port) || die "a free TCP port"
 echo "== prefix ready ($(elapsed)); tavrel.exe --link-tcp $port on $DISPLAY, NMEA on COM7"
 
 e2e_start_tavrel "$tavrel" "$port" 480
@@ -79,8 +81,8 @@ for _ in $(seq 24); do
   e2e_alive "$e2e_tavrel_pid" || die "tavrel.exe ended at its start: $(tail -n 5 "$work/tavrel.err")"
 done
 e2e_probe "$probe" wait-window 1 || die "the main window did not appear within 120 s: $(cat "$work/probe.err")"
-expect_probe "car unit line names the loopback car unit" wait-text 1000 "車載器:\\t\\t[127.0.0.1:$port]" 30
-expect_probe "host line waits for a connection" wait-text 1001 "rfcomm ホスト:\\t接続待ち...*" 30
+expect_probe "car unit line names the loopback car unit" wait-text carUnitLine "車載器:\\t\\t[127.0.0.1:$port]" 30
+expect_probe "host line waits for a connection" wait-text hostLine "rfcomm ホスト:\\t接続待ち...*" 30
 e2e_start_keyhook "$keyhook" "$work/keys.txt" 400 || die "keyhook"
 
 # --- first connection -----------------------------------------------------------------------
@@ -93,15 +95,15 @@ sim_run() {  # sim_run <log> <seconds> <options...>: in the background, pid in s
 }
 sim_says() { grep -Fqx "$2" "$1"; }
 sim_end() {  # sim_end <log> <seconds>: waits for the simulator; its exit code
-  e2e_wait $(($2 * 10)) e2e_gone "$sim_pid" || return 124
+  tavrel_wait $(($2 * 10)) e2e_gone "$sim_pid" || return 124
   wait "$sim_pid"
 }
 
 echo "== first connection ($(elapsed))"
 sim_run "$work/sim1.log" 300 --reject-once 1 --split-reply 21 --speedup 4 --route-seconds 12 \
   --scenario keep-alive,malformed,route,dead-reckoning,buttons,media \
-  --script "$(e2e_winpath "$here/session.txt")" --scenario silent
-e2e_wait 600 sim_says "$work/sim1.log" "info handshake complete" || die "no handshake: $(tail -n 3 "$work/sim1.log")"
+  --script "$(tavrel_winpath "$here/session.txt")" --scenario silent
+tavrel_wait 600 sim_says "$work/sim1.log" "info handshake complete" || die "no handshake: $(tail -n 3 "$work/sim1.log")"
 
 handshake=$(sed -n '1,/^info handshake complete$/p' "$work/sim1.log" | grep '^recv ')
 expected_handshake="recv Step1Frame 9F 02 00 00 00 9F 03
@@ -118,19 +120,19 @@ else
   bad "handshake frames differ"
   diff <(echo "$expected_handshake") <(echo "$handshake")
 fi
-expect_probe "link line shows the link complete" wait-text 1002 "\\t\\t<リンク完了>" 10
-expect_probe "host line shows the loopback peer" wait-text 1001 "rfcomm ホスト:\\t[0000:7f000001:ch.*" 5
+expect_probe "link line shows the link complete" wait-text linkLine "\\t\\t<リンク完了>" 10
+expect_probe "host line shows the loopback peer" wait-text hostLine "rfcomm ホスト:\\t[0000:7f000001:ch.*" 5
 if shown | grep -qE '^rfcomm ホスト:\\t\[0000:7f000001:ch\.[0-9]+\]から接続されました$'; then
   ok "host line: connected from 0000:7f000001 and the peer's port"
 else
   bad "host line: $(shown)"
 fi
 
-e2e_wait 1800 sim_says "$work/sim1.log" "info silent: no more frames and no answers" ||
+tavrel_wait 1800 sim_says "$work/sim1.log" "info silent: no more frames and no answers" ||
   die "the session did not reach its silent part: $(tail -n 3 "$work/sim1.log")"
 # Everything before the silence has been handled (the last keep-alive was answered).
-e2e_probe "$probe" text 1003 && shown >"$work/detail1.txt" || bad "detail text: $(cat "$work/probe.err")"
-e2e_probe "$probe" text 1002 && [ "$(shown)" = '\t\t<リンク完了>' ] &&
+e2e_probe "$probe" text detailText && shown >"$work/detail1.txt" || bad "detail text: $(cat "$work/probe.err")"
+e2e_probe "$probe" text linkLine && [ "$(shown)" = '\t\t<リンク完了>' ] &&
   ok "link line still shows the link complete while the car unit is silent" ||
   bad "link line while the car unit is silent: $(shown)"
 
@@ -149,17 +151,17 @@ sed -n '/^info silent/,$p' "$work/sim1.log" | grep -qx 'recv Step1Frame 9F 02 00
   grep -qx 'info the host closed the connection' "$work/sim1.log" &&
   ok "silent car unit: Step1Frame sent again, then the connection closed" ||
   bad "silent car unit: $(sed -n '/^info silent/,$p' "$work/sim1.log" | tr '\n' '|')"
-expect_probe "host line waits again after the lost link" wait-text 1001 "rfcomm ホスト:\\t接続待ち...*" 20
+expect_probe "host line waits again after the lost link" wait-text hostLine "rfcomm ホスト:\\t接続待ち...*" 20
 
 # --- second connection ----------------------------------------------------------------------
 echo "== second connection ($(elapsed))"
-sim_run "$work/sim2.log" 120 --scenario home --script "$(e2e_winpath "$here/linger.txt")"
-e2e_wait 600 sim_says "$work/sim2.log" "info handshake complete" ||
+sim_run "$work/sim2.log" 120 --scenario home --script "$(tavrel_winpath "$here/linger.txt")"
+tavrel_wait 600 sim_says "$work/sim2.log" "info handshake complete" ||
   die "no second handshake: $(tail -n 3 "$work/sim2.log")"
-e2e_wait 100 sim_says "$work/sim2.log" "info script $(e2e_winpath "$here/linger.txt")" ||
+tavrel_wait 100 sim_says "$work/sim2.log" "info script $(tavrel_winpath "$here/linger.txt")" ||
   bad "the second connection did not reach its pause"
 # One winprobe run for all the reads, so that they fit well inside the connection's pause.
-if e2e_probe "$probe" wait-text 1002 "\\t\\t<リンク完了>" 10 text 1000 text 1001 text 1003; then
+if e2e_probe "$probe" wait-text linkLine "\\t\\t<リンク完了>" 10 text carUnitLine text hostLine text detailText; then
   ok "a new connection completes the handshake again"
 else
   bad "a new connection completes the handshake again: $(cat "$work/probe.err")"
@@ -201,7 +203,7 @@ expected_keys=$({
   tap 5B 5B
 })
 keys_complete() { [ "$(grep -c '^vk=' "$work/keys.txt")" -ge "$(echo "$expected_keys" | wc -l)" ]; }
-e2e_wait 50 keys_complete
+tavrel_wait 50 keys_complete
 actual_keys=$(grep '^vk=' "$work/keys.txt" | sed -E 's/ flags=[0-9A-F]+//; s/ msg=.*//; s/^(vk=B[0-3]) scan=[0-9A-F]+/\1 scan=media/')
 if [ "$actual_keys" = "$expected_keys" ]; then
   ok "keyboard hook saw the $(echo "$expected_keys" | wc -l) expected key events in order, with their flags"
@@ -228,17 +230,17 @@ check_session "$work/check2.out" --detail "$work/detail2.txt"
 # --- closing ----------------------------------------------------------------------------------
 # With a car unit connected, so that the stop has a connection worker to end as well.
 echo "== closing the window with a car unit connected ($(elapsed))"
-sim_run "$work/sim3.log" 120 --script "$(e2e_winpath "$here/linger.txt")"
-e2e_wait 600 sim_says "$work/sim3.log" "info handshake complete" ||
+sim_run "$work/sim3.log" 120 --script "$(tavrel_winpath "$here/linger.txt")"
+tavrel_wait 600 sim_says "$work/sim3.log" "info handshake complete" ||
   die "no third handshake: $(tail -n 3 "$work/sim3.log")"
-e2e_probe "$probe" wait-text 1002 "\\t\\t<リンク完了>" 10 || bad "third link: $(cat "$work/probe.err")"
+e2e_probe "$probe" wait-text linkLine "\\t\\t<リンク完了>" 10 || bad "third link: $(cat "$work/probe.err")"
 if e2e_probe "$probe" close answer yes 15; then
   [ "$(shown | sed -n 2p)" = 'Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n' ] &&
     ok "quit prompt asked and answered Yes" || bad "quit prompt: $(shown | tr '\n' '|')"
 else
   bad "no quit prompt: $(cat "$work/probe.err")"
 fi
-if e2e_wait 100 e2e_gone "$e2e_tavrel_pid"; then
+if tavrel_wait 100 e2e_gone "$e2e_tavrel_pid"; then
   ok "tavrel.exe ended within 10 s of Yes"
 else
   bad "tavrel.exe still runs 10 s after Yes"

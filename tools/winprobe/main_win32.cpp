@@ -1,9 +1,14 @@
 // winprobe: finds Tavrel's main window and works it the way a user or the shell would, for
 // tests. Runs its commands in order and prints one line per answer (UTF-8, with tab, CR, LF
 // and backslash written as \t \r \n \\). Ends with 1 at the first command that fails.
+// A control ID is a number or a name: carUnitLine, hostLine, linkLine, detailText,
+// resumeButton, savePositionButton, openIniButton, okButton, cancelButton.
 //
 //   wait-window SECONDS      wait until the main window exists
 //   wait-gone SECONDS        wait until it no longer exists
+//   quit SECONDS             end Tavrel as a user does: wait for the main window, close it,
+//                            press OK in a message box that stands in the way and Yes in the
+//                            quit prompt; prints "closed" once the window is gone
 //   text ID                  the text of control ID
 //   wait-text ID TEXT SECS   wait until control ID shows TEXT (escaped as printed; a TEXT
 //                            ending in * matches every text that starts with the rest)
@@ -34,16 +39,40 @@
 
 #include <cstdio>
 #include <cwchar>
-#include <cwctype>
 #include <string>
 
 #include "base/WideText.h"
+#include "res/resource.h"
 
 using tavrel::Narrow;
 
 namespace {
 
 constexpr UINT TrayCallbackMessage = 0x2020;
+
+constexpr struct {
+  const wchar_t* name;
+  int id;
+} controlNames[] = {
+    {L"carUnitLine", IDC_CAR_UNIT_LINE},
+    {L"hostLine", IDC_HOST_LINE},
+    {L"linkLine", IDC_LINK_LINE},
+    {L"detailText", IDC_DETAIL_TEXT},
+    {L"resumeButton", IDC_RESUME_WAIT},
+    {L"savePositionButton", IDC_SAVE_POSITION},
+    {L"openIniButton", IDC_OPEN_INI},
+    {L"okButton", IDOK},
+    {L"cancelButton", IDCANCEL},
+};
+
+// A control's id from its number or its name; 0 for neither.
+int ControlId(const std::wstring& text) {
+  for (const auto& c : controlNames)
+    if (text == c.name) return c.id;
+  wchar_t* end = nullptr;
+  long id = std::wcstol(text.c_str(), &end, 10);
+  return !text.empty() && *end == L'\0' && id > 0 ? static_cast<int>(id) : 0;
+}
 
 void PrintLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -118,6 +147,11 @@ HWND FindOwnedDialog(HWND main, int buttonId) {
   return search.found;
 }
 
+void Press(HWND dialog, int button) {
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, button)));
+}
+
 // Prints a dialog's caption and the texts of its static controls, then presses the button.
 void PrintDialogAndPress(HWND dialog, int button) {
   PrintLine(Escaped(Text(dialog)));
@@ -135,8 +169,7 @@ void PrintDialogAndPress(HWND dialog, int button) {
       },
       reinterpret_cast<LPARAM>(&body));
   PrintLine(Escaped(body));
-  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, button)));
+  Press(dialog, button);
 }
 
 HWND FindOpenMenu() {
@@ -169,6 +202,25 @@ std::string RectText(const RECT& r) {
   return line;
 }
 
+// WM_CLOSE, then OK for a message box in the way and Yes for the quit prompt, until the window
+// is gone or the time is up.
+bool Quit(HWND main, double seconds) {
+  bool closePosted = false;
+  return WaitFor(seconds, [&] {
+    if (!::IsWindow(main)) return true;
+    if (HWND prompt = FindOwnedDialog(main, IDYES)) {
+      if (closePosted) Press(prompt, IDYES);
+    } else if (HWND box = FindOwnedDialog(main, IDOK)) {
+      Press(box, IDOK);
+    } else if (!closePosted) {
+      ::PostMessageW(main, WM_CLOSE, 0, 0);
+      closePosted = true;
+    }
+    ::Sleep(150);
+    return !::IsWindow(main);
+  });
+}
+
 int Fail(const std::string& why) {
   std::fprintf(stderr, "winprobe: %s\n", why.c_str());
   std::fflush(stderr);
@@ -182,6 +234,7 @@ int wmain(int argc, wchar_t** argv) {
   int i = 1;
   auto next = [&]() -> std::wstring { return i < argc ? argv[i++] : L""; };
   auto number = [&]() { return std::wcstod(next().c_str(), nullptr); };
+  auto control = [&](HWND window) { return ::GetDlgItem(window, ControlId(next())); };
   auto main = [] { return FindMainWindow(); };
 
   while (i < argc) {
@@ -192,6 +245,14 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"wait-gone") {
       if (!WaitFor(number(), [&] { return main() == nullptr; })) return Fail("main window still there");
       PrintLine("gone");
+    } else if (command == L"quit") {
+      DWORD start = ::GetTickCount();
+      double seconds = number();
+      HWND window = nullptr;
+      if (!WaitFor(seconds, [&] { return (window = main()) != nullptr; })) return Fail("no main window");
+      double left = seconds - (::GetTickCount() - start) / 1000.0;
+      if (!Quit(window, left > 0 ? left : 0)) return Fail("the main window would not close");
+      PrintLine("closed");
     } else if (command == L"sleep") {
       ::Sleep(static_cast<DWORD>(number()));
     } else if (command == L"screen") {
@@ -208,32 +269,32 @@ int wmain(int argc, wchar_t** argv) {
       HWND window = main();
       if (!window) return Fail("no main window");
       if (command == L"text") {
-        HWND control = ::GetDlgItem(window, static_cast<int>(number()));
-        if (!control) return Fail("no such control");
-        PrintLine(Escaped(Text(control)));
+        HWND item = control(window);
+        if (!item) return Fail("no such control");
+        PrintLine(Escaped(Text(item)));
       } else if (command == L"wait-text") {
-        HWND control = ::GetDlgItem(window, static_cast<int>(number()));
+        HWND item = control(window);
         std::string wanted = Narrow(next());
         double seconds = number();
-        if (!control) return Fail("no such control");
+        if (!item) return Fail("no such control");
         bool prefix = !wanted.empty() && wanted.back() == '*';
         if (prefix) wanted.pop_back();
         auto matches = [&] {
-          std::string shown = Escaped(Text(control));
+          std::string shown = Escaped(Text(item));
           return prefix ? shown.starts_with(wanted) : shown == wanted;
         };
         if (!WaitFor(seconds, matches))
-          return Fail("control shows \"" + Escaped(Text(control)) + "\", not \"" + wanted + "\"");
-        PrintLine(Escaped(Text(control)));
+          return Fail("control shows \"" + Escaped(Text(item)) + "\", not \"" + wanted + "\"");
+        PrintLine(Escaped(Text(item)));
       } else if (command == L"visible") {
         HWND target = window;
-        if (i < argc && std::iswdigit(argv[i][0])) target = ::GetDlgItem(window, static_cast<int>(number()));
+        if (i < argc && ControlId(argv[i]) != 0) target = control(window);
         if (!target) return Fail("no such control");
         PrintLine(::IsWindowVisible(target) ? "1" : "0");
       } else if (command == L"click") {
-        int id = static_cast<int>(number());
-        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(window, id)));
+        int id = ControlId(next());
+        if (id == 0) return Fail("no such control");
+        Press(window, id);
       } else if (command == L"close") {
         ::PostMessageW(window, WM_CLOSE, 0, 0);
       } else if (command == L"answer") {

@@ -1,8 +1,8 @@
-// input_probe: drives the real injectors with the Windows outputs, for the keyhook test.
+// input-probe: drives the real injectors with the Windows outputs, for the keyhook test.
 //
-//   input_probe.exe touch   touch commands with whatever touch injection the system has;
+//   input-probe.exe touch   touch commands with whatever touch injection the system has;
 //                           prints the target and "touch done" if the program kept running
-//   input_probe.exe keys    home press; menu press and release; home twice; media play/pause
+//   input-probe.exe keys    home press; menu press and release; home twice; media play/pause
 //                           (the keys go out through SendInput); prints "keys done"
 #include <windows.h>
 
@@ -68,7 +68,7 @@ int Keys(tavrel::KeyInjector& keys) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
-    std::fwprintf(stderr, L"usage: input_probe touch|keys\n");
+    std::fwprintf(stderr, L"usage: input-probe touch|keys\n");
     return 2;
   }
   auto keyOutput = tavrel::CreateKeyOutput();

@@ -1,10 +1,10 @@
 // Writes NMEA sentences for one fix through the real serial ports, for the port and gpsd
 // tests. Usage:
-//   nmea_probe [--fixed-clock] [--repeat N] [--interval-ms MS]
+//   nmea-probe [--fixed-clock] [--repeat N] [--interval-ms MS]
 //              PORT1 PORT2 LATITUDE LONGITUDE ALTITUDE SPEED_KMH BEARING
 // An empty port name leaves that port unused. --fixed-clock writes 01:02:03 UTC, 5 March 2024.
 // Prints "port1=open|none port2=open|none" and exits 0.
-//   nmea_probe --show-state PORT
+//   nmea-probe --show-state PORT
 // Opens PORT with OpenNmeaPort and prints the settings the port then has.
 #include <windows.h>
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc - i != 7) {
-    std::fprintf(stderr, "usage: nmea_probe [options] PORT1 PORT2 LAT LON ALT SPEED BEARING\n");
+    std::fprintf(stderr, "usage: nmea-probe [options] PORT1 PORT2 LAT LON ALT SPEED BEARING\n");
     return 2;
   }
   auto driver = tavrel::CreateSerialPortDriver();
