@@ -9,6 +9,7 @@
 #include "app/DialogLayer_win32.h"
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
+#include "app/ShellOpen_win32.h"
 #include "app/StatusMailbox.h"
 #include "app/TrayIcon_win32.h"
 #include "base/Ticks.h"
@@ -327,11 +328,7 @@ void CMainDlg::OnSavePosition() {
   WriteWindowPosition(*settings_, WindowPosition{r.left, r.top});
 }
 
-void CMainDlg::OnOpenIni() {
-  // Without a settings file an empty name would open whatever the shell makes of it.
-  if (iniPath_.empty()) return;
-  ::ShellExecuteW(nullptr, L"open", Widen(iniPath_).c_str(), nullptr, nullptr, SW_SHOW);
-}
+void CMainDlg::OnOpenIni() { OpenWithShell(iniPath_); }
 
 void CMainDlg::OnStatusTexts() {
   bool showResume = false;

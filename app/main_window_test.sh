@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main window as a user meets it, under Wine on an own Xvfb in a fresh prefix: start texts,
 # notification-area icon, window position saved and read back, Enter and Esc ignored, the
-# quit prompt (Cancel, No, Yes), the icon's left click and its "EXIT" menu, the About box, a
-# prompt end while the car unit is linked, and the idle window on an old Windows.
+# quit prompt (Cancel, No, Yes), the icon's left click and its "EXIT" menu, the icon added again
+# when the shell's notification area is made anew, the About box, a prompt end while the car
+# unit is linked, and the idle window on an old Windows, which No leaves visible.
 #
 # usage: main_window_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
 set -u
@@ -127,6 +128,11 @@ expect_lines no "$out" tavrel '*' 0 1
 out=$(probe tray left sleep 500 visible)
 expect "visible after the icon's left click" "$out" 1
 
+echo "== the shell restarts and loses the icon: TaskbarCreated brings it back, and No still hides"
+out=$(probe tray-drop tray-icon taskbar-created sleep 500 tray-icon close answer no 10 sleep 500 visible)
+expect_lines "icon after TaskbarCreated" "$out" 1 0 1 tavrel '*' 0
+expect "visible after the icon's left click" "$(probe tray left sleep 500 visible)" 1
+
 echo "== the icon's right click: EXIT at the bottom-right corner hides the window"
 hidden=0
 for attempt in 1 2 3; do  # a key can reach the menu before its loop runs: the menu closes unpicked
@@ -167,6 +173,9 @@ start_tavrel "$fresh_work/tavrel61.exe" --link-tcp $((port + 2))
 out=$(probe wait-window 60 msgbox 30 sleep 1500 visible text carUnitLine text hostLine text linkLine tray-icon)
 expect_lines "old Windows" "$out" window tavrel61 "Windows 8以降のOSが必要です" 1 \
   '車載器:\t\t見つかりません' 'rfcomm ホスト:\tなし' "" 0
+# Without an icon nothing could bring a hidden window back: No leaves it where it is.
+out=$(probe close answer no 10 sleep 500 visible)
+expect_lines "No on the idle window" "$out" tavrel61 '*' 1
 probe close answer yes 10 >/dev/null
 ms=$(wait_ended 30)
 [ "$ms" != never ] || fail "the idle window did not quit"

@@ -19,6 +19,10 @@
 //                            wait for the quit prompt, print its text, press the button
 //   tray left|right          the notification-area callback with that button pressed
 //   tray-icon                1 when the shell holds the window's icon (id 1), else 0
+//   tray-drop                take the window's icon out of the notification area, as a
+//                            shell that restarts loses it; 1 when there was one
+//   taskbar-created          the shell's "TaskbarCreated" message to the window, as a
+//                            restarted shell broadcasts it
 //   key enter|esc            press and release the key in the window's focused control
 //   rect                     left top right bottom of the main window
 //   menu-rect SECONDS        wait for an open pop-up menu; its rectangle
@@ -345,6 +349,14 @@ int wmain(int argc, wchar_t** argv) {
         data.hWnd = window;
         data.uID = 1;
         PrintLine(::Shell_NotifyIconW(NIM_MODIFY, &data) ? "1" : "0");
+      } else if (command == L"tray-drop") {
+        NOTIFYICONDATAW data = {};
+        data.cbSize = sizeof data;
+        data.hWnd = window;
+        data.uID = 1;
+        PrintLine(::Shell_NotifyIconW(NIM_DELETE, &data) ? "1" : "0");
+      } else if (command == L"taskbar-created") {
+        ::PostMessageW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
       } else if (command == L"key") {
         WPARAM key = next() == L"esc" ? VK_ESCAPE : VK_RETURN;
         GUITHREADINFO info = {};
