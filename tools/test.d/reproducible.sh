@@ -41,9 +41,12 @@ build_package() {  # build_package <tree>: tavrel.exe and the package only
     { grep -E 'error|Error' -A5 "$tree/build.log" | head -60; return 1; }
 }
 
+# Both copies first, so that an edit during the builds cannot make them differ.
+copy_tree "$tree_a" && copy_tree "$tree_b" || fail "copying the source tree"
 for tree in "$tree_a" "$tree_b"; do
+  [ $failed = 0 ] || break
   echo "== building the package in $tree"
-  copy_tree "$tree" && build_package "$tree" || { fail "build in $tree"; break; }
+  build_package "$tree" || fail "build in $tree"
 done
 
 exe_a=$tree_a/build/windows/tavrel.exe exe_b=$tree_b/build/windows/tavrel.exe
