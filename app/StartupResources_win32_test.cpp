@@ -7,6 +7,7 @@
 
 #include "base/WideText.h"
 #include "res/resource.h"
+#include "res/version.h"
 
 namespace tavrel {
 namespace {
@@ -17,6 +18,17 @@ std::string_view Resource(LPCWSTR type, LPCWSTR name) {
   if (!info) return {};
   const void* bytes = LockResource(LoadResource(module, info));
   return bytes ? std::string_view(static_cast<const char*>(bytes), SizeofResource(module, info)) : std::string_view();
+}
+
+// The text value of a StringFileInfo key in a version block: it follows the key's terminator,
+// aligned to four bytes.
+std::string StringValue(std::string_view block, const wchar_t* key) {
+  std::wstring_view wide(reinterpret_cast<const wchar_t*>(block.data()), block.size() / 2);
+  size_t at = wide.find(key);
+  if (at == std::wstring_view::npos) return "(no key)";
+  size_t value = at + wcslen(key) + 1;
+  while (value < wide.size() && wide[value] == L'\0') ++value;
+  return Narrow(wide.substr(value, wcsnlen(wide.data() + value, wide.size() - value)));
 }
 
 TEST(StartupResources, VersionIs1001WithTheProgramsDescription) {
@@ -34,13 +46,16 @@ TEST(StartupResources, VersionIs1001WithTheProgramsDescription) {
   EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
   EXPECT_EQ(fixed.dwProductVersionLS, 0x00000001u);
 
-  std::wstring_view wide(reinterpret_cast<const wchar_t*>(block.data()), block.size() / 2);
-  size_t key = wide.find(L"FileDescription");
-  ASSERT_NE(key, std::wstring_view::npos);
-  // The value follows its key's terminator, aligned to four bytes.
-  size_t value = key + wcslen(L"FileDescription") + 1;
-  while (value < wide.size() && wide[value] == L'\0') ++value;
-  EXPECT_EQ(Narrow(wide.substr(value, wcslen(wide.data() + value))), "Tavrel_host_win");
+  EXPECT_EQ(StringValue(block, L"FileDescription"), "Tavrel_host_win");
+  // The texts are made from the same numbers as the fixed part.
+  EXPECT_EQ(StringValue(block, L"FileVersion"), "1.0.0.1");
+  EXPECT_EQ(StringValue(block, L"ProductVersion"), "1.0.0.1");
+}
+
+TEST(StartupResources, ManifestCarriesTheVersionOfTheVersionResource) {
+  std::string manifest(Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)));
+  std::string identity = std::string(R"(name="Tavrel.Tavrel_host_win" version=")") + TAVREL_VERSION_TEXT + '"';
+  EXPECT_NE(manifest.find(identity), std::string::npos) << "the manifest's assemblyIdentity lags res/version.h";
 }
 
 TEST(StartupResources, ManifestAsksForAdministratorCommonControls6AndDpiAwareness) {
