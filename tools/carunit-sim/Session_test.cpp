@@ -60,7 +60,7 @@ class SessionTest : public ::testing::Test {
     ASSERT_TRUE(host->Listening());
     port = host->port;
   }
-  void MakeSession(SessionOptions options = FastOptions()) {
+  void CreateSession(SessionOptions options = FastOptions()) {
     std::uint16_t p = port;
     session = std::make_unique<Session>([p] { return ConnectTcp("127.0.0.1", p); },
                                         "127.0.0.1:" + std::to_string(p), options, log);
@@ -77,7 +77,7 @@ const std::vector<std::string> PlainHandshake = {"Step1Frame", "Step21Frame", "S
 
 TEST_F(SessionTest, CompletesTheHandshakeAgainstTheConnectionWorker) {
   StartWorkerHost();
-  MakeSession();
+  CreateSession();
   ASSERT_TRUE(session->Connect());
   ASSERT_TRUE(session->Handshake()) << session->Failure();
   EXPECT_EQ(PlainHandshake, log.Received());
@@ -102,7 +102,7 @@ TEST_F(SessionTest, HandshakeCompletesThroughRejectedAndSplitReplies) {
   o.rejectOnce = {{1, ReplyFault::WrongCommand}, {21, ReplyFault::BadChecksum},
                   {22, ReplyFault::Short}};
   o.splitReply = {1, 22};
-  MakeSession(o);
+  CreateSession(o);
   ASSERT_TRUE(session->Connect());
   ASSERT_TRUE(session->Handshake()) << session->Failure();
   const std::vector<std::string> expected = {
@@ -127,7 +127,7 @@ TEST_F(SessionTest, ScenarioCommandsReachDispatchByteForByte) {
     if (length == 4 && body[1] == 2 && body[2] == 2 && body[3] == 2 && ++holds == 100)
       link.SendFrame(LongPressFrame, sizeof LongPressFrame);
   };
-  MakeSession();
+  CreateSession();
   ASSERT_TRUE(session->Connect());
   ASSERT_TRUE(session->Handshake()) << session->Failure();
 
@@ -153,7 +153,7 @@ TEST_F(SessionTest, ScenarioCommandsReachDispatchByteForByte) {
 
 TEST_F(SessionTest, SilentThenReconnectCompletesASecondHandshake) {
   StartWorkerHost();
-  MakeSession();
+  CreateSession();
   ASSERT_TRUE(session->Connect());
   ASSERT_TRUE(session->Handshake()) << session->Failure();
   std::vector<Step> steps;
@@ -174,7 +174,7 @@ TEST_F(SessionTest, FailsWhenTheLongPressFrameNeverComes) {
   StartWorkerHost();  // its sink answers nothing
   SessionOptions o = FastOptions();
   o.replyTimeoutMs = 300;
-  MakeSession(o);
+  CreateSession(o);
   ASSERT_TRUE(session->Connect());
   ASSERT_TRUE(session->Handshake()) << session->Failure();
   std::vector<Step> steps;
@@ -318,7 +318,7 @@ TEST_F(SessionTest, CatchesAHostThatMisbehaves) {
       SessionOptions o = FastOptions();
       o.replyTimeoutMs = 300;
       o.quietMs = 3000;  // a wrong answer ends the wait at once
-      MakeSession(o);
+      CreateSession(o);
       ASSERT_TRUE(session->Connect());
       bool ok = session->Handshake() && session->Run(c.steps);
       EXPECT_FALSE(ok);
