@@ -12,6 +12,7 @@
 
 #include "link/CommandDispatcher.h"
 #include "link/FrameAssembler.h"
+#include "link/testing/CarUnitFrames.h"
 
 namespace {
 
@@ -73,20 +74,8 @@ class NullSink : public CommandSink {
 };
 
 void PutFrame(Bytes& out, const Bytes& body) {
-  std::uint8_t sum = 0;
-  out.push_back(0x9F);
-  out.push_back(0x02);
-  auto put = [&](std::uint8_t b) {
-    out.push_back(b);
-    if (b == 0x9F) out.push_back(0x00);  // escape filler
-  };
-  for (auto b : body) {
-    sum ^= b;
-    put(b);
-  }
-  put(sum);
-  out.push_back(0x9F);
-  out.push_back(0x03);
+  const Bytes frame = testing::WireFrame(body);
+  out.insert(out.end(), frame.begin(), frame.end());
 }
 
 Bytes Touch(int i) {
