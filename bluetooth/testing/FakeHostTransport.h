@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bluetooth/HostTransport.h"
-#include "bluetooth/testing/EventLog.h"
+#include "link/testing/EventLog.h"
 
 namespace tavrel::testing {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bluetooth/HeadsetService.h"
-#include "bluetooth/testing/EventLog.h"
+#include "link/testing/EventLog.h"
 
 namespace tavrel::testing {
 
