@@ -2,7 +2,7 @@
 // handlers and injectors, the detail text, status writes through the product's mailbox and
 // NMEA formatting to two ports, over every command kind after a warm-up. Native only: it
 // counts every heap allocation of this program (see HeapCount.h).
-#include "app/testing/HeapCount.h"
+#include "link/testing/HeapCount.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,13 @@
 //   BM_CommandCost:   cost of one frame, p50 and p99 in nanoseconds, for touch, button,
 //                     vehicle data and keep-alive
 // It measures only; the figures depend on the machine and on what else runs on it.
-#include "app/testing/HeapCount.h"
+#include "link/testing/HeapCount.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,14 @@ void BM_ReceivePath(benchmark::State& state) {
       program.rig.Feed(wire.data() + at, static_cast<int>(std::min<std::size_t>(64, wire.size() - at)));
   };
   run();  // warm-up
+
+  // The count must see an allocation, or a zero below would prove nothing.
+  const long long probe = heapAllocations.load();
+  benchmark::DoNotOptimize(std::make_unique<Bytes>(16).get());
+  if (heapAllocations.load() == probe) {
+    state.SkipWithError("operator new is not counted");
+    return;
+  }
 
   const long long before = heapAllocations.load();
   for (auto _ : state) run();
