@@ -131,21 +131,24 @@ TEST(StatusMailbox, ALongerTextIsCutAtACharacterBoundary) {
 }
 
 // Writers of long texts on two controls while the window takes them as fast as it can: every
-// text the window gets is one that was written, whole.
+// text the window gets is one that was written, whole. The writers go on until the window has
+// taken a few hundred texts, so the two always overlap.
 TEST(StatusMailbox, TheWindowNeverSeesAHalfWrittenText) {
   SilentWindow window;
   StatusMailbox mailbox(window);
-  std::atomic<bool> done{false};
+  std::atomic<int> seen{0};
+  std::atomic<int> writing{3};
   std::vector<std::thread> writers;
   for (int t = 0; t < 3; t++) {
-    writers.emplace_back([&mailbox, t] {
+    writers.emplace_back([&, t] {
       const auto control = t == 2 ? StatusControl::LinkLine : StatusControl::DetailText;
       const std::size_t length = control == StatusControl::LinkLine ? 200 : 1400;
-      for (int i = 0; i < 20000; i++)
-        mailbox.SetText(control, std::string(length - static_cast<std::size_t>(i % 7), static_cast<char>('a' + (i + t) % 26)));
+      std::vector<std::string> texts;
+      for (int i = 0; i < 7; i++) texts.emplace_back(length - static_cast<std::size_t>(i), static_cast<char>('a' + 3 * i + t));
+      for (int i = 0; seen < 300 && i < 50000000; i++) mailbox.SetText(control, texts[i % 7]);
+      writing--;
     });
   }
-  int seen = 0;
   auto check = [&] {
     bool resume = false;
     for (const StatusUpdate& update : mailbox.TakeTexts(resume)) {
@@ -156,14 +159,10 @@ TEST(StatusMailbox, TheWindowNeverSeesAHalfWrittenText) {
       ++seen;
     }
   };
-  std::thread joiner([&] {
-    for (auto& w : writers) w.join();
-    done = true;
-  });
-  while (!done) check();
-  joiner.join();
+  while (writing > 0) check();
+  for (auto& w : writers) w.join();
   check();
-  EXPECT_GT(seen, 2);
+  EXPECT_GE(seen, 300);
 }
 
 }  // namespace
