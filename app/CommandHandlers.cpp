@@ -23,7 +23,7 @@ void CommandHandlers::MediaCommand(const std::uint8_t* body) { keys.HandleMediaC
 
 void CommandHandlers::RefreshDetailText() {
   if (!status.IsWindowVisible()) return;
-  status.SetText(StatusControl::DetailText, FormatDetailText(buttons, touchReport, fix));
+  status.SetText(StatusControl::DetailText, FormatDetailText(buttons, touchReport, fix, detail));
 }
 
 }  // namespace tavrel

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/DetailText.h"
 #include "input/ButtonState.h"
 #include "input/KeyInjector.h"
 #include "input/TouchInjector.h"
@@ -36,6 +37,7 @@ class CommandHandlers : public CommandSink {
   const ButtonState& buttons;
   const TouchReport& touchReport;
   StatusPanel& status;
+  DetailTextBuffer detail;  // the worker's own: a refresh allocates nothing
 };
 
 }  // namespace tavrel

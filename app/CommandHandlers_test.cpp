@@ -4,50 +4,16 @@
 
 #include <vector>
 
-#include "input/testing/RecordingKeyOutput.h"
-#include "input/testing/RecordingTouchOutput.h"
-#include "link/CommandDispatcher.h"
-#include "link/testing/RecordingStatusPanel.h"
-#include "vehicle/testing/RecordingSerialPort.h"
+#include "app/testing/ReceivePathRig.h"
 #include "vehicle/testing/VehicleBody.h"
 
 namespace tavrel {
 namespace {
 
 // The program's handlers behind the real dispatcher, with recording seams at the edges.
-struct Program {
-  Program() : keys(keyOutput, buttons), touch(touchOutput, monitors, keys, touchReport),
-              nmea(ports, clock), handlers(fix, nmea, touch, keys, buttons, touchReport, status),
-              dispatcher(link, handlers) {
-    nmea.InitNmeaOutput(fix, "COM5", "", 1, 1, 1.025, 1.025);
-  }
-
-  // Hands one body to dispatch the way the assembler stores it: body, checksum, 0x9F.
-  void Receive(std::vector<std::uint8_t> body) {
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : body) sum ^= b;
-    body.push_back(sum);
-    body.push_back(0x9F);
-    dispatcher.DispatchFrame(body.data(), static_cast<int>(body.size()));
-  }
-
+struct Program : testing::ReceivePathRig {
+  Program() { path.nmea.InitNmeaOutput(path.fix, "COM5", "", 1, 1, 1.025, 1.025); }
   std::vector<std::string> DetailTexts() { return status.Texts(StatusControl::DetailText); }
-
-  RecordingKeyOutput keyOutput;
-  ButtonState buttons;
-  KeyInjector keys;
-  RecordingTouchOutput touchOutput;
-  FakeMonitorLookup monitors;
-  TouchReport touchReport;
-  TouchInjector touch;
-  testing::RecordingSerialPort ports;
-  testing::FixedUtcClock clock;
-  VehicleFix fix;
-  NmeaWriter nmea;
-  testing::RecordingStatusPanel status;
-  CommandHandlers handlers;
-  RecordingFrameSender link;
-  CommandDispatcher dispatcher;
 };
 
 TEST(CommandHandlers, AButtonBeforeAnyTouchShowsNoPointsAndNoCoordinates) {
@@ -63,7 +29,7 @@ TEST(CommandHandlers, AButtonBeforeAnyTouchShowsNoPointsAndNoCoordinates) {
 
 TEST(CommandHandlers, TouchIsInjectedAndShown) {
   Program p;
-  p.touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
+  p.path.touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
   p.Receive({0x43, 0x00, 0x09, 0xC4, 0x01, 0x00, 0x40, 0x00, 0x20, 0x00});  // 2500 ms, one point
   EXPECT_EQ(p.touchOutput.frames.size(), 1u);
   ASSERT_EQ(p.DetailTexts().size(), 1u);
@@ -79,15 +45,15 @@ TEST(CommandHandlers, VehicleDataGoesToThePortsAndToTheDetailOnlyWhileTheWindowI
   p.status.SetVisible(false);
   p.Receive(bytes);
   EXPECT_TRUE(p.DetailTexts().empty());
-  ASSERT_EQ(p.ports.WritesTo(p.nmea.port1()).size(), 1u);
-  EXPECT_TRUE(p.ports.WritesTo(p.nmea.port1())[0].starts_with("$GPRMC,"));
+  ASSERT_EQ(p.ports.WritesTo(p.path.nmea.port1()).size(), 1u);
+  EXPECT_TRUE(p.ports.WritesTo(p.path.nmea.port1())[0].starts_with("$GPRMC,"));
 
   p.status.SetVisible(true);
   p.Receive(bytes);
   ASSERT_EQ(p.DetailTexts().size(), 1u);
   EXPECT_NE(p.DetailTexts()[0].find("    Latitude:\t35.500000\r\n    Longitude:\t139.250000\r\n"),
             std::string::npos);
-  EXPECT_EQ(p.ports.WritesTo(p.nmea.port1()).size(), 2u);
+  EXPECT_EQ(p.ports.WritesTo(p.path.nmea.port1()).size(), 2u);
 }
 
 TEST(CommandHandlers, MediaKeysLeaveTheDetailAlone) {

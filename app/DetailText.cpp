@@ -20,17 +20,15 @@ constexpr char DetailFormat[] =
 int U16(int value) { return static_cast<std::uint16_t>(value); }
 }  // namespace
 
-std::string FormatDetailText(const ButtonState& buttons, const TouchReport& touch,
-                             const VehicleFix& fix) {
-  // Large enough for any value: a double with six decimals is at most about 320 characters.
-  char buffer[2048];
-  int n = std::snprintf(buffer, sizeof buffer, DetailFormat, buttons.home, buttons.menu,
+std::string_view FormatDetailText(const ButtonState& buttons, const TouchReport& touch,
+                                  const VehicleFix& fix, DetailTextBuffer& buffer) {
+  int n = std::snprintf(buffer.data(), buffer.size(), DetailFormat, buttons.home, buttons.menu,
                         buttons.back, buttons.last, U16(touch.durationMs) / 1000,
                         U16(touch.pointCount), U16(touch.x1), U16(touch.y1), U16(touch.x2),
                         U16(touch.y2), fix.latitude, fix.longitude, fix.altitude, fix.bearing,
                         fix.sendReady, fix.validityFlags, fix.modeFlags);
-  if (n < 0) return std::string();
-  return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+  if (n < 0) return {};
+  return {buffer.data(), static_cast<std::size_t>(n) < buffer.size() ? static_cast<std::size_t>(n) : buffer.size() - 1};
 }
 
 }  // namespace tavrel

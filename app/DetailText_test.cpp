@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <string>
+
 namespace tavrel {
 namespace {
+
+std::string Format(const ButtonState& buttons, const TouchReport& touch, const VehicleFix& fix) {
+  DetailTextBuffer buffer;
+  return std::string(FormatDetailText(buttons, touch, fix, buffer));
+}
 
 std::string Expected(const char* buttons, const char* touchLine, const char* points,
                      const char* gps) {
@@ -16,7 +25,7 @@ TEST(DetailText, BeforeAnyTouchShowsNoPointsAndNoCoordinates) {
   buttons.home = 0x01;
   TouchReport touch;
   VehicleFix fix;
-  EXPECT_EQ(FormatDetailText(buttons, touch, fix),
+  EXPECT_EQ(Format(buttons, touch, fix),
             Expected("home:01 menu:00 back:00 last:00", "持続= 0秒  点数= 0",
                      "(65535, 65535) - (65535, 65535)",
                      "    Latitude:\t0.000000\r\n"
@@ -43,7 +52,7 @@ TEST(DetailText, EveryFieldInItsPlace) {
   fix.sendReady = 1;
   fix.validityFlags = 0x0B;
   fix.modeFlags = 0xA0;
-  EXPECT_EQ(FormatDetailText(buttons, touch, fix),
+  EXPECT_EQ(Format(buttons, touch, fix),
             Expected("home:0A menu:02 back:B0 last:FF", "持続= 2秒  点数= 65535",
                      "(    7, 32767) - (65535, 12345)",
                      "    Latitude:\t35.681235\r\n"
@@ -61,16 +70,31 @@ TEST(DetailText, DurationIsWholeSecondsRoundedDown) {
   for (const Case& c : cases) {
     TouchReport touch;
     touch.durationMs = c.ms;
-    EXPECT_NE(FormatDetailText({}, touch, {}).find(c.shown), std::string::npos) << c.ms;
+    EXPECT_NE(Format({}, touch, {}).find(c.shown), std::string::npos) << c.ms;
   }
 }
 
 TEST(DetailText, HugeValuesAreNotCut) {
   VehicleFix fix;
   fix.latitude = fix.longitude = fix.altitude = fix.bearing = -1.0e308;
-  std::string text = FormatDetailText({}, {}, fix);
+  std::string text = Format({}, {}, fix);
   EXPECT_GT(text.size(), 1200u);
   EXPECT_TRUE(text.ends_with("    Flags:\t0 00 00\r\n"));
+}
+
+// The widest value of every field at once still fits the fixed buffer whole.
+TEST(DetailText, TheLongestTextFitsItsBuffer) {
+  ButtonState buttons{0xFF, 0xFF, 0xFF, 0xFF};
+  TouchReport touch;
+  touch.pointCount = -1;
+  touch.durationMs = 65535;
+  VehicleFix fix;
+  fix.latitude = fix.longitude = fix.altitude = fix.bearing = -DBL_MAX;
+  fix.sendReady = INT_MIN;
+  fix.validityFlags = fix.modeFlags = 0xFF;
+  std::string text = Format(buttons, touch, fix);
+  EXPECT_LT(text.size(), DetailTextCapacity);
+  EXPECT_TRUE(text.ends_with("    Flags:\t-2147483648 FF FF\r\n"));
 }
 
 }  // namespace

@@ -1,25 +1,18 @@
 #include "app/LinkWiring_win32.h"
 
-#include "app/CommandHandlers.h"
+#include "app/ReceivePath.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/RfcommHost.h"
-#include "input/KeyInjector.h"
-#include "input/TouchInjector.h"
 #include "link/ConnectionWorker.h"
-#include "link/FrameAssembler.h"
-#include "vehicle/NmeaWriter.h"
 
 namespace tavrel {
 
 struct LinkWiring::Parts {
   Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort)
       : flags(flags), ticks(ticks), status(status),
-        keys(*keyOutput, buttons),
-        touch(*touchOutput, *monitors, keys, touchReport),
-        nmea(*serialPorts, *clock),
-        handlers(fix, nmea, touch, keys, buttons, touchReport, status),
-        linkContext{flags, status, ticks, handlers, assembler},
+        receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status),
+        linkContext{flags, status, ticks, receive.handlers, receive.assembler},
         transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport()),
         handsFree(*serviceControl, status, ticks, flags.hostRunning),
         host{flags, status, ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), PrintDiagnostic} {}
@@ -28,12 +21,6 @@ struct LinkWiring::Parts {
   const Ticks& ticks;
   StatusPanel& status;
 
-  // The records the handlers keep; never reset while the program runs.
-  VehicleFix fix;
-  TouchReport touchReport;
-  ButtonState buttons;
-  FrameAssembler assembler;
-
   std::unique_ptr<KeyOutput> keyOutput = CreateKeyOutput();
   std::unique_ptr<TouchOutput> touchOutput = CreateTouchOutput();
   std::unique_ptr<MonitorLookup> monitors = CreateMonitorLookup();
@@ -41,10 +28,7 @@ struct LinkWiring::Parts {
   std::unique_ptr<UtcClock> clock = CreateSystemUtcClock();
   std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
 
-  KeyInjector keys;
-  TouchInjector touch;
-  NmeaWriter nmea;
-  CommandHandlers handlers;
+  ReceivePath receive;
   LinkContext linkContext;
   std::unique_ptr<HostTransport> transport;
   HeadsetService handsFree;
@@ -58,15 +42,15 @@ LinkWiring::LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& stat
 LinkWiring::~LinkWiring() = default;
 
 void LinkWiring::InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) {
-  parts_->touch.InitInputInjection(window_, menuChordCode, backChordCode);
+  parts_->receive.touch.InitInputInjection(window_, menuChordCode, backChordCode);
 }
 
 void LinkWiring::InitNmeaOutput(const NmeaSettings& s) {
-  parts_->nmea.InitNmeaOutput(parts_->fix, s.nmeaSendComm1, s.nmeaSendComm2, s.positionRenewInterval,
-                              s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust);
+  parts_->receive.nmea.InitNmeaOutput(parts_->receive.fix, s.nmeaSendComm1, s.nmeaSendComm2, s.positionRenewInterval,
+                                      s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust);
 }
 
-void LinkWiring::CloseNmeaPorts() { parts_->nmea.ClosePorts(); }
+void LinkWiring::CloseNmeaPorts() { parts_->receive.nmea.ClosePorts(); }
 
 std::unique_ptr<WorkerThread> LinkWiring::StartHostThread() {
   return WorkerThread::Start([this] {

@@ -6,44 +6,22 @@
 // command table and the touch and button rules written here, not from the program's code.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/CommandHandlers.h"
-#include "link/CommandDispatcher.h"
-#include "link/ConnectionWorker.h"
-#include "link/FrameAssembler.h"
-#include "link/LinkFrames.h"
+#include "app/testing/ReceivePathRig.h"
 #include "link/testing/LinkPeer.h"
-#include "vehicle/testing/RecordingSerialPort.h"
+#include "link/LinkFrames.h"
 #include "vehicle/testing/VehicleBody.h"
 
 namespace tavrel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Every effect of the program on the outside, as one ordered list of short lines.
-class EffectLog {
- public:
-  void Add(std::string line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(std::move(line));
-  }
-  std::vector<std::string> Lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using namespace testing;
 
 std::string Hex(const std::uint8_t* bytes, int length) {
   std::string out;
@@ -59,109 +37,47 @@ std::string Contact(std::uint32_t id, const char* flags, int x, int y) {
   return "touch " + std::to_string(id) + " " + flags + " " + std::to_string(x) + "," + std::to_string(y);
 }
 
-const char* FlagName(std::uint32_t flags) {
-  return flags == PointerDown ? "down" : flags == PointerUpdate ? "update" : flags == PointerUp ? "up" : "?";
+// One port write as its sentences' latitude fields, which tell the vehicle frames apart.
+std::string NmeaLine(const std::string& text) {
+  std::string line = "nmea";
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string sentence = text.substr(at, end - at);
+    // $GPRMC,time,A,lat,...   $GPGGA,time,lat,...
+    std::size_t field = sentence.find(',', sentence.find(',') + 1);
+    if (sentence.starts_with("$GPRMC")) field = sentence.find(',', field + 1);
+    // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string here.
+    line.append(" ").append(sentence, 0, 6).append(" ");
+    line.append(sentence, field + 1, sentence.find(',', field + 1) - field - 1);
+    at = end + 2;
+  }
+  return line;
 }
 
-class LoggingTouchOutput : public TouchOutput {
- public:
-  explicit LoggingTouchOutput(EffectLog& log) : log(log) {}
-  void Initialize() override {}
-  bool Inject(int count, const TouchContact (&contacts)[2]) override {
-    std::string line = "inject " + std::to_string(count);
-    for (int i = 0; i < count; ++i)
-      line += "; " + Contact(contacts[i].pointerId, FlagName(contacts[i].flags), contacts[i].position.x,
-                             contacts[i].position.y);
-    log.Add(line);
-    return true;
+const std::string DetailPrefix = "status " + std::to_string(static_cast<int>(StatusControl::DetailText)) + " ";
+const std::string LinkedLine = "status " + std::to_string(static_cast<int>(StatusControl::LinkLine)) + " \t\t<リンク完了>";
+
+// The rig's log as the effects the traffic calls for: port writes by their latitudes, a
+// detail text as "detail", other status texts left out.
+std::vector<std::string> Effects(const std::vector<std::string>& log) {
+  std::vector<std::string> effects;
+  for (const std::string& line : log) {
+    if (line.starts_with("write ")) effects.push_back(NmeaLine(line.substr(line.find(' ', 6) + 1)));
+    else if (line.starts_with(DetailPrefix)) effects.push_back("detail");
+    else if (!line.starts_with("status ")) effects.push_back(line);
   }
-  EffectLog& log;
-};
+  return effects;
+}
 
-class NoMonitor : public MonitorLookup {
- public:
-  std::optional<MonitorRect> NearestMonitor(void*) override { return std::nullopt; }
-};
-
-class LoggingKeyOutput : public KeyOutput {
- public:
-  explicit LoggingKeyOutput(EffectLog& log) : log(log) {}
-  std::uintptr_t MessageExtraInfo() override { return 0; }
-  void SendKey(const KeyEvent& e) override {
-    log.Add("key " + std::to_string(e.virtualKey) + " " + std::to_string(e.flags));
-  }
-  EffectLog& log;
-};
-
-// One port; each write is logged as the latitude field of each sentence, which tells the
-// vehicle frames apart.
-class LoggingPort : public SerialPortDriver {
- public:
-  explicit LoggingPort(EffectLog& log) : log(log) {}
-  SerialPortHandle Open(std::string_view) override { return 1; }
-  void Write(SerialPortHandle, const char* bytes, int length) override {
-    std::string text(bytes, static_cast<std::size_t>(length)), line = "nmea";
-    for (std::size_t at = 0; at < text.size();) {
-      std::size_t end = text.find("\r\n", at);
-      if (end == std::string::npos) end = text.size();
-      const std::string sentence = text.substr(at, end - at);
-      // $GPRMC,time,A,lat,...   $GPGGA,time,lat,...
-      std::size_t field = sentence.find(',', sentence.find(',') + 1);
-      if (sentence.starts_with("$GPRMC")) field = sentence.find(',', field + 1);
-      // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string here.
-      line.append(" ").append(sentence, 0, 6).append(" ");
-      line.append(sentence, field + 1, sentence.find(',', field + 1) - field - 1);
-      at = end + 2;
-    }
-    log.Add(line);
-  }
-  void Close(SerialPortHandle) override {}
-  EffectLog& log;
-};
-
-class LoggingSender : public FrameSender {
- public:
-  explicit LoggingSender(EffectLog& log) : log(log) {}
-  int SendFrame(const std::uint8_t* bytes, int length) override {
-    log.Add("send " + Hex(bytes, length));
-    return length;
-  }
-  EffectLog& log;
-};
-
-class LoggingStatus : public StatusPanel {
- public:
-  explicit LoggingStatus(EffectLog& log) : log(log) {}
-  void SetText(StatusControl control, std::string_view text) override {
-    if (control == StatusControl::DetailText) log.Add("detail");
-    if (control == StatusControl::LinkLine && text == "\t\t<リンク完了>") linked = true;
-  }
-  void ShowResumeButton() override {}
-  bool IsWindowVisible() override { return true; }
-  EffectLog& log;
-  std::atomic<bool> linked{false};
-};
-
-// The program's handlers over the logging seams, as the main dialog wires them.
+// The program's receive path over the rig's seams, every effect logged in order.
 struct Program {
   Program() {
-    touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
-    nmea.InitNmeaOutput(fix, "COM1", "", 1, 1, 1.025, 1.025);
+    rig.LogTo(&log);
+    rig.Start();
   }
-  EffectLog log;
-  LoggingTouchOutput touchOutput{log};
-  NoMonitor monitors;
-  LoggingKeyOutput keyOutput{log};
-  LoggingPort port{log};
-  testing::FixedUtcClock clock;
-  LoggingStatus status{log};
-  ButtonState buttons;
-  TouchReport touchReport;
-  VehicleFix fix;
-  KeyInjector keys{keyOutput, buttons};
-  TouchInjector touch{touchOutput, monitors, keys, touchReport};
-  NmeaWriter nmea{port, clock};
-  CommandHandlers handlers{fix, nmea, touch, keys, buttons, touchReport, status};
+  EventLog log;
+  ReceivePathRig rig{Keep::CountsOnly};
 };
 
 // The car unit's side: traffic, its wire bytes, and the effects the command table and the
@@ -189,57 +105,38 @@ class Traffic {
   bool Chance(int oneIn) { return std::uniform_int_distribution<int>(0, oneIn - 1)(random) == 0; }
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
-  static std::uint8_t Xor(const Bytes& body) {
-    std::uint8_t sum = 0;
-    for (auto b : body) sum ^= b;
-    return sum;
-  }
-
   // Puts one frame on the wire, spoilt one time in ten; true when it went out well formed.
   // `acceptedLengths` are the body lengths the command table takes for this command (empty:
   // any from 2 up).
   bool Put(Bytes body, std::vector<int> acceptedLengths) {
     bool good = !Chance(10);
-    std::uint8_t checksum = Xor(body);
+    std::uint8_t checksumFlip = 0;
     bool endMarker = true;
     if (!good) {
       switch (Uniform(0, 3)) {
         case 0:  // a checksum that differs in some bits
-          checksum ^= static_cast<std::uint8_t>(Uniform(1, 255));
+          checksumFlip = static_cast<std::uint8_t>(Uniform(1, 255));
           break;
         case 1: {  // a length the command does not take
           const int want = acceptedLengths.empty() ? 1 : static_cast<int>(body.size()) + Uniform(1, 2);
           body.resize(static_cast<std::size_t>(want), 0x20);
           for (int n : acceptedLengths)
             if (n == want) body.push_back(0x20);
-          checksum = Xor(body);
           break;
         }
         case 2:  // a command byte nobody handles, outside the handshake
           body[0] = std::vector<std::uint8_t>{0x01, 0x07, 0x63, 0x32, 0x42, 0x00}[Uniform(0, 5)];
-          checksum = Xor(body);
           break;
         default:  // cut off before its end marker: the next start marker discards it
           endMarker = false;
       }
     }
-    wire.push_back(0x9F);
-    wire.push_back(0x02);
-    auto put = [this](std::uint8_t b) {
-      wire.push_back(b);
-      if (b == 0x9F) {  // escaped with any byte but the two marker bytes
-        std::uint8_t filler;
-        do filler = static_cast<std::uint8_t>(Uniform(0, 255));
-        while (filler == 0x02 || filler == 0x03);
-        wire.push_back(filler);
-      }
-    };
-    for (auto b : body) put(b);
-    put(checksum);
-    if (endMarker) {
-      wire.push_back(0x9F);
-      wire.push_back(0x03);
-    }
+    // Escaped with any byte but the two marker bytes.
+    std::uint8_t filler;
+    do filler = static_cast<std::uint8_t>(Uniform(0, 255));
+    while (filler == 0x02 || filler == 0x03);
+    const Bytes frame = WireFrame(body, checksumFlip, filler);
+    wire.insert(wire.end(), frame.begin(), frame.end() - (endMarker ? 0 : 2));
     // Junk before the next frame, without a 0x9F, so it is stored and then discarded.
     for (int n = Chance(4) ? Uniform(1, 6) : 0; n > 0; --n) {
       std::uint8_t junk;
@@ -384,18 +281,15 @@ TEST_P(ReceiveLoopStress, EveryWellFormedFrameHasItsEffectInOrderAndNoMalformedO
   ASSERT_GT(traffic.wellFormed, 3000);
 
   Program program;
-  LoggingSender sender(program.log);
-  CommandDispatcher dispatcher(sender, program.handlers);
-  FrameAssembler assembler;
   // Chunks as ReceiveChunk hands them on: 1 to 1024 bytes, mostly short.
   std::mt19937 cut(GetParam() * 7919u);
   for (std::size_t at = 0; at < traffic.wire.size();) {
     const std::size_t n = std::min<std::size_t>(
         std::uniform_int_distribution<std::size_t>(1, cut() % 4 == 0 ? 1024 : 40)(cut), traffic.wire.size() - at);
-    assembler.Feed(traffic.wire.data() + at, static_cast<int>(n), dispatcher);
+    program.rig.Feed(traffic.wire.data() + at, static_cast<int>(n));
     at += n;
   }
-  ExpectSameEffects(traffic.expected, program.log.Lines());
+  ExpectSameEffects(traffic.expected, Effects(program.log.Events()));
 }
 
 // The same traffic through the real connection worker over loopback TCP, after a real
@@ -417,8 +311,7 @@ TEST_P(ReceiveLoopStress, TheSameTrafficThroughTheConnectionWorkerOverTcp) {
   flags.hostRunning = 1;
   flags.linkActive = 1;
   const Ticks ticks{50};  // the peer never pauses for the 10 ticks that would end the loop
-  FrameAssembler assembler;
-  LinkContext context{flags, program.status, ticks, program.handlers, assembler};
+  LinkContext context = program.rig.Link(flags, ticks);
   std::thread worker([&] { ConnectionWorker(workerSide, context); });
 
   // Handshake: each step's frame, then its reply.
@@ -459,7 +352,8 @@ TEST_P(ReceiveLoopStress, TheSameTrafficThroughTheConnectionWorkerOverTcp) {
   CloseSocket(carUnit);
   CloseSocket(workerSide);
 
-  EXPECT_TRUE(program.status.linked);
+  const std::vector<std::string> log = program.log.Events();
+  EXPECT_NE(std::find(log.begin(), log.end(), LinkedLine), log.end());
   ASSERT_EQ(replies.size(), replyBytes);
   for (std::size_t i = 0; i < replies.size(); i += sizeof KeepAliveReplyFrame)
     EXPECT_EQ(Bytes(replies.begin() + static_cast<long>(i), replies.begin() + static_cast<long>(i + sizeof KeepAliveReplyFrame)),
@@ -468,7 +362,7 @@ TEST_P(ReceiveLoopStress, TheSameTrafficThroughTheConnectionWorkerOverTcp) {
   std::vector<std::string> expected;
   for (const auto& line : traffic.expected)
     if (!line.starts_with("send ")) expected.push_back(line);
-  ExpectSameEffects(expected, program.log.Lines());
+  ExpectSameEffects(expected, Effects(log));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReceiveLoopStress, ::testing::Values(1u, 2u, 3u));

@@ -26,13 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandHandlers.h"
-#include "input/testing/RecordingKeyOutput.h"
-#include "input/testing/RecordingTouchOutput.h"
-#include "link/CommandDispatcher.h"
-#include "link/FrameAssembler.h"
+#include "app/testing/ReceivePathRig.h"
 #include "link/LinkFrames.h"
-#include "vehicle/testing/RecordingSerialPort.h"  // FixedUtcClock
 
 namespace tavrel {
 namespace {
@@ -74,55 +69,22 @@ void CheckNmeaWrite(std::string_view text) {
   }
 }
 
-// Keeps the detail text's last value and how often it was written.
-class CheckingStatusPanel : public StatusPanel {
- public:
-  explicit CheckingStatusPanel(bool visible) : visible(visible) {}
-  void SetText(StatusControl control, std::string_view text) override {
-    Require(control == StatusControl::DetailText, "status write other than the detail text");
-    Require(!text.empty() && text.size() < 2048, "detail text empty or cut");
-    ++detailWrites;
-  }
-  void ShowResumeButton() override { Require(false, "resume button shown by a handler"); }
-  bool IsWindowVisible() override { return visible; }
-
-  bool visible;
-  int detailWrites = 0;
-};
-
-// Two ports that check each write as it comes: whole sentences to port 1, then the same bytes
-// to port 2.
-class CheckingPorts : public SerialPortDriver {
- public:
-  SerialPortHandle Open(std::string_view name) override { return name == "COM1" ? 1 : 2; }
-  void Write(SerialPortHandle port, const char* bytes, int length) override {
-    Require(writesAllowed, "NMEA written for another command");
-    const std::string_view text(bytes, static_cast<std::size_t>(length));
-    if (port == 1) {
-      Require(pendingForPort2.empty(), "port 1 written twice without port 2");
-      CheckNmeaWrite(text);
-      pendingForPort2 = text;
+// The ports' writes since the last look: whole sentences to port 1, each followed by the same
+// bytes to port 2.
+void CheckNmeaWrites(const std::vector<testing::RecordingSerialPort::Event>& events, SerialPortHandle port1,
+                     SerialPortHandle port2) {
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    Require(events[i].kind == testing::RecordingSerialPort::Event::kWrite, "a port opened or closed by a handler");
+    if (i % 2 == 0) {
+      Require(events[i].port == port1, "port 2 written before port 1");
+      CheckNmeaWrite(events[i].text);
     } else {
-      Require(port == 2 && text == pendingForPort2, "port 2 did not get port 1's bytes right after it");
-      pendingForPort2.clear();
+      Require(events[i].port == port2 && events[i].text == events[i - 1].text,
+              "port 2 did not get port 1's bytes right after it");
     }
-    ++writes;
   }
-  void Close(SerialPortHandle) override { ++closes; }
-
-  bool writesAllowed = false;
-  std::string pendingForPort2;
-  int writes = 0, closes = 0;
-};
-
-class RecordingSender : public FrameSender {
- public:
-  int SendFrame(const std::uint8_t* bytes, int length) override {
-    sent.emplace_back(bytes, bytes + length);
-    return length;
-  }
-  std::vector<std::vector<std::uint8_t>> sent;
-};
+  Require(events.size() % 2 == 0, "port 2 not written after port 1");
+}
 
 // What the command table makes of one frame, read independently of the dispatcher.
 enum class Kind { Dropped, KeepAlive, VehicleData, Button, Touch, Media };
@@ -145,27 +107,22 @@ Kind Classify(const std::uint8_t* stored, int count) {
 
 std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
-// The program's handlers over recording outputs, and the checks made after each frame.
-struct ReceivePath {
-  ReceivePath(bool visible, std::optional<MonitorRect> monitor) : status(visible) {
-    monitors.monitor = monitor;
+// The program's receive path over the rig's recording seams, and the checks made after each
+// frame.
+struct FuzzedPath {
+  FuzzedPath(bool visible, std::optional<MonitorRect> monitor) : visible(visible) {
+    rig.monitors.monitor = monitor;
+    rig.status.SetVisible(visible);
   }
 
-  RecordingSender sender;
-  CheckingPorts ports;
-  testing::FixedUtcClock clock;
-  RecordingTouchOutput touchOutput;
-  FakeMonitorLookup monitors;
-  RecordingKeyOutput keyOutput;
-  ButtonState buttons;
-  TouchReport touchReport;
-  VehicleFix fix;
-  CheckingStatusPanel status;
-  NmeaWriter nmea{ports, clock};
-  KeyInjector keys{keyOutput, buttons};
-  TouchInjector touch{touchOutput, monitors, keys, touchReport};
-  CommandHandlers handlers{fix, nmea, touch, keys, buttons, touchReport, status};
-  CommandDispatcher dispatcher{sender, handlers};
+  testing::ReceivePathRig rig;
+  VehicleFix& fix = rig.path.fix;
+  TouchReport& touchReport = rig.path.touchReport;
+  ButtonState& buttons = rig.path.buttons;
+  TouchInjector& touch = rig.path.touch;
+  KeyInjector& keys = rig.path.keys;
+  RecordingTouchOutput& touchOutput = rig.touchOutput;
+  RecordingKeyOutput& keyOutput = rig.keyOutput;
 
   // Every record a handler may change, as bytes, to show that a refused frame changed nothing.
   struct State {
@@ -198,48 +155,57 @@ struct ReceivePath {
     Require(count >= 0 && count < FrameAssembler::BufferSize, "stored count outside the buffer");
     const Kind kind = Classify(stored, count);
     const State before = Snapshot();
-    const std::size_t sentBefore = sender.sent.size(), touchesBefore = touchOutput.frames.size(),
-                      keysBefore = keyOutput.events.size();
-    const int detailBefore = status.detailWrites, writesBefore = ports.writes;
+    const std::size_t touchesBefore = touchOutput.frames.size(), keysBefore = keyOutput.events.size();
+    rig.link.Clear();
+    rig.status.Clear();
+    rig.ports.ClearEvents();
 
-    ports.writesAllowed = kind == Kind::VehicleData;
-    dispatcher.DispatchFrame(stored, count);
-    Require(ports.pendingForPort2.empty(), "port 2 not written after port 1");
+    rig.dispatcher.DispatchFrame(stored, count);
 
-    const std::size_t sentNew = sender.sent.size() - sentBefore;
-    const bool detailNew = status.detailWrites != detailBefore;
-    Require(status.detailWrites - detailBefore <= 1, "more than one detail refresh for a frame");
+    const auto sent = rig.link.Sent();
+    const std::size_t sentNew = sent.size();
+    const auto statusWrites = rig.status.All();
+    for (const auto& [control, text] : statusWrites) {
+      Require(control == StatusControl::DetailText, "status write other than the detail text");
+      Require(!text.empty() && text.size() < DetailTextCapacity, "detail text empty or cut");
+    }
+    Require(!rig.status.ResumeShown(), "resume button shown by a handler");
+    const bool detailNew = !statusWrites.empty();
+    Require(statusWrites.size() <= 1, "more than one detail refresh for a frame");
+    const auto portEvents = rig.ports.Events();
+    Require(kind == Kind::VehicleData || portEvents.empty(), "NMEA written for another command");
+    CheckNmeaWrites(portEvents, rig.path.nmea.port1(), rig.path.nmea.port2());
     switch (kind) {
       case Kind::Dropped:
         Require(Snapshot() == before, "a refused frame changed a record");
         Require(sentNew == 0 && touchOutput.frames.size() == touchesBefore &&
-                    keyOutput.events.size() == keysBefore && !detailNew && ports.writes == writesBefore,
+                    keyOutput.events.size() == keysBefore && !detailNew && portEvents.empty(),
                 "a refused frame had an effect");
         break;
       case Kind::KeepAlive:
-        Require(sentNew == 1 && SameBytes(sender.sent.back(), KeepAliveReplyFrame, sizeof KeepAliveReplyFrame),
+        Require(sentNew == 1 && SameBytes(sent.back(), KeepAliveReplyFrame, sizeof KeepAliveReplyFrame),
                 "keep-alive request not answered by exactly the reply frame");
         Require(Snapshot() == before && !detailNew, "a keep-alive request changed a record");
         break;
       case Kind::VehicleData:
         Require(fix.validityFlags == stored[1] && fix.modeFlags == stored[5], "vehicle data not decoded");
-        Require(detailNew == status.visible, "no detail refresh after vehicle data");
+        Require(detailNew == visible, "no detail refresh after vehicle data");
         Require(sentNew == 0, "a frame sent for vehicle data");
         break;
       case Kind::Touch:
         Require(touchReport.durationMs == BigEndian16(stored + 2) && touchReport.x1 == BigEndian16(stored + 6) &&
                     touchReport.y1 == BigEndian16(stored + 8),
                 "touch command not decoded");
-        Require(detailNew == status.visible, "no detail refresh after a touch command");
+        Require(detailNew == visible, "no detail refresh after a touch command");
         Require(touchOutput.frames.size() - touchesBefore <= 1, "more than one pointer frame per command");
         break;
       case Kind::Button: {
         const bool refreshes = stored[1] == 0 || (stored[1] == 2 && (stored[2] == 1 || stored[2] == 2));
-        Require(detailNew == (refreshes && status.visible), "detail refresh not as the button command calls for");
+        Require(detailNew == (refreshes && visible), "detail refresh not as the button command calls for");
         if (!refreshes) Require(Snapshot() == before, "an ignored button command changed a record");
         Require(sentNew <= 1, "more than one frame sent for a button command");
         if (sentNew == 1)
-          Require(SameBytes(sender.sent.back(), LongPressFrame, sizeof LongPressFrame),
+          Require(SameBytes(sent.back(), LongPressFrame, sizeof LongPressFrame),
                   "a button command sent something other than the long-press frame");
         break;
       }
@@ -262,19 +228,18 @@ struct ReceivePath {
         Require(f == PointerDown || f == PointerUpdate || f == PointerUp, "unknown pointer flags");
       }
     }
-    Require(ports.closes == 0, "a port closed by a handler");
     // Keep the recorders small on long inputs.
     if (touchOutput.frames.size() > 64) touchOutput.frames.clear();
     if (keyOutput.events.size() > 64) keyOutput.events.clear();
-    if (sender.sent.size() > 64) sender.sent.clear();
   }
 
+  const bool visible;
 };
 
 // Hands each frame on from a heap copy of exactly its stored bytes.
 class ExactCopyDispatcher : public FrameDispatcher {
  public:
-  explicit ExactCopyDispatcher(ReceivePath& path) : path(path) {}
+  explicit ExactCopyDispatcher(FuzzedPath& path) : path(path) {}
   void DispatchFrame(const std::uint8_t* stored, int count) override {
     Require(count >= 0 && count < FrameAssembler::BufferSize, "stored count outside the buffer");
     std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[static_cast<std::size_t>(count)]);
@@ -283,7 +248,7 @@ class ExactCopyDispatcher : public FrameDispatcher {
   }
 
  private:
-  ReceivePath& path;
+  FuzzedPath& path;
 };
 
 const std::optional<MonitorRect> Monitors[] = {
@@ -309,12 +274,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t cutSeed = input.ConsumeIntegral<std::uint32_t>();
   const std::vector<std::uint8_t> stream = input.ConsumeRemainingBytes<std::uint8_t>();
 
-  ReceivePath path(visible, monitor);
-  path.touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
-  path.nmea.InitNmeaOutput(path.fix, "COM1", "COM2", positionRenewInterval, degreeRenewInterval, nsVectorAdjust,
-                           ewVectorAdjust);
+  FuzzedPath path(visible, monitor);
+  path.rig.Start("COM1", "COM2", positionRenewInterval, degreeRenewInterval, nsVectorAdjust, ewVectorAdjust);
   ExactCopyDispatcher dispatcher(path);
-  FrameAssembler assembler;
+  FrameAssembler& assembler = path.rig.path.assembler;
 
   // Chunks of 1 to 1024 bytes, as ReceiveChunk delivers them; mostly short so that frames are
   // split often.
@@ -330,6 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "assembler length outside 0..1023");
     at += n;
   }
-  path.nmea.ClosePorts();
+  path.rig.path.nmea.ClosePorts();
+  Require(path.rig.ports.Misuses() == 0, "a port used after it was closed");
   return 0;
 }

@@ -1,19 +1,71 @@
 #include "app/StatusMailbox.h"
 
+#include <cstring>
+
 namespace tavrel {
 
 namespace {
 int SlotOf(StatusControl control) { return static_cast<int>(control) - static_cast<int>(StatusControl::CarUnitLine); }
 }  // namespace
 
-StatusMailbox::~StatusMailbox() {
-  for (auto& slot : slots) delete slot.exchange(nullptr);
+std::size_t StatusTextCapacity(StatusControl control) {
+  switch (control) {
+    case StatusControl::CarUnitLine: return CarUnitLineCapacity;
+    case StatusControl::DetailText: return DetailTextCapacity;
+    default: return StatusLineCapacity;
+  }
+}
+
+std::string_view CutAtCharacter(std::string_view text, std::size_t capacity) {
+  if (text.size() <= capacity) return text;
+  // The first byte left out must not continue a sequence; a sequence has at most 3 of them,
+  // and text that is no UTF-8 there is cut where it falls.
+  std::size_t end = capacity;
+  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = capacity;
+  return text.substr(0, end);
+}
+
+StatusMailbox::StatusMailbox(WindowDoorbell& doorbell) : doorbell(doorbell) {
+  std::size_t total = 0;
+  for (int i = 0; i < ControlCount; ++i) {
+    controls[i].capacity = StatusTextCapacity(static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i));
+    total += controls[i].capacity * BuffersPerControl;
+  }
+  storage = std::make_unique<char[]>(total);
+  char* at = storage.get();
+  for (Control& control : controls) {
+    for (Buffer& buffer : control.buffers) {
+      buffer.text = at;
+      at += control.capacity;
+    }
+  }
+}
+
+StatusMailbox::~StatusMailbox() = default;
+
+int StatusMailbox::Claim(Control& control) {
+  for (int i = 0; i < BuffersPerControl; ++i) {
+    bool expected = false;
+    if (control.buffers[i].taken.compare_exchange_strong(expected, true, std::memory_order_acquire)) return i;
+  }
+  // All held (writers ended by force keep theirs): overwrite the newest text, if the window
+  // has not taken it yet.
+  return control.newest.exchange(-1, std::memory_order_acquire);
 }
 
 void StatusMailbox::SetText(StatusControl control, std::string_view text) {
   const int slot = SlotOf(control);
   if (slot < 0 || slot >= ControlCount) return;
-  delete slots[slot].exchange(new std::string(text));
+  Control& c = controls[slot];
+  const int index = Claim(c);
+  if (index < 0) return;
+  Buffer& buffer = c.buffers[index];
+  text = CutAtCharacter(text, c.capacity);
+  std::memcpy(buffer.text, text.data(), text.size());
+  buffer.length = text.size();
+  const int replaced = c.newest.exchange(index, std::memory_order_acq_rel);
+  if (replaced >= 0) c.buffers[replaced].taken.store(false, std::memory_order_release);
   RingOnce();
 }
 
@@ -31,10 +83,12 @@ std::vector<StatusUpdate> StatusMailbox::TakeTexts(bool& showResumeButton) {
   rung = false;
   std::vector<StatusUpdate> taken;
   for (int i = 0; i < ControlCount; ++i) {
-    if (std::string* text = slots[i].exchange(nullptr)) {
-      taken.push_back({static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i), std::move(*text)});
-      delete text;
-    }
+    const int index = controls[i].newest.exchange(-1, std::memory_order_acquire);
+    if (index < 0) continue;
+    Buffer& buffer = controls[i].buffers[index];
+    taken.push_back({static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i),
+                     std::string(buffer.text, buffer.length)});
+    buffer.taken.store(false, std::memory_order_release);
   }
   showResumeButton = resumePending.exchange(false);
   return taken;

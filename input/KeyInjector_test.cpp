@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "input/testing/RecordingKeyOutput.h"
+#include "link/testing/CarUnitFrames.h"
+#include "link/testing/RecordingFrameSender.h"
 
 namespace tavrel {
 namespace {
@@ -88,16 +90,12 @@ struct Fixture {
   RecordingKeyOutput out;
   ButtonState buttons;
   KeyInjector keys{out, buttons};
-  RecordingFrameSender link;
+  testing::RecordingFrameSender link;
 
   // A button command as dispatch stores it: the body, then its checksum.
-  void Send(std::vector<std::uint8_t> body) {
-    std::uint8_t checksum = 0;
-    for (std::uint8_t b : body) checksum ^= b;
-    const int bodyLength = static_cast<int>(body.size());
-    body.push_back(checksum);
-    body.push_back(0x9F);
-    keys.HandleButtonCommand(body.data(), bodyLength, link);
+  void Send(const std::vector<std::uint8_t>& body) {
+    const std::vector<std::uint8_t> stored = testing::StoredFrame(body);
+    keys.HandleButtonCommand(stored.data(), static_cast<int>(body.size()), link);
   }
   void Home(std::uint8_t state) { Send({0x41, 0x00, state}); }
   void Menu(std::uint8_t state) { Send({0x41, 0x02, 0x01, state}); }
@@ -209,8 +207,8 @@ TEST(ButtonCommand, Sequences) {
     Fixture f;
     c.run(f);
     EXPECT_EQ(Keys(f.out.events), c.keys);
-    ASSERT_EQ(static_cast<int>(f.link.frames.size()), c.frames);
-    for (const auto& frame : f.link.frames) {
+    ASSERT_EQ(static_cast<int>(f.link.Sent().size()), c.frames);
+    for (const auto& frame : f.link.Sent()) {
       EXPECT_EQ(frame, std::vector<std::uint8_t>(std::begin(LongPress), std::end(LongPress)));
     }
     EXPECT_EQ(f.buttons.last, c.after.last);
@@ -225,10 +223,10 @@ TEST(ButtonCommand, LongPressFrameAtTheHundredthHold) {
   Fixture f;
   f.Back(1);
   f.BackHolds(99);
-  EXPECT_TRUE(f.link.frames.empty());
+  EXPECT_TRUE(f.link.Sent().empty());
   EXPECT_EQ(f.buttons.last, 2);
   f.BackHolds(1);
-  EXPECT_EQ(f.link.frames.size(), 1u);
+  EXPECT_EQ(f.link.Sent().size(), 1u);
   EXPECT_EQ(f.buttons.last, 0xFF);
 }
 

@@ -145,7 +145,7 @@ TEST(TouchInjectorStateTable, EveryRow) {
       {TwoAB, Rel, {C0(PointerUp, A.px), C1(PointerUp, B.px)}, 0, A.px, B.px},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << "before " << row.before << " report " << row.report);
+    SCOPED_TRACE(::testing::Message() << "before " << row.before << " report " << row.report);
     Fixture f;
     if (row.before == OneA) f.One(A);
     if (row.before == TwoAB) f.Two(A, B);
@@ -179,7 +179,7 @@ TEST(TouchInjectorStateTable, ReleaseForms) {
       {2, C.u, None, D.u, D.v},      {2, C.u, C.v, None, D.v}, {2, C.u, C.v, D.u, None},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "count " << c.pointCount << " " << c.x1 << " " << c.y1
+    SCOPED_TRACE(::testing::Message() << "count " << c.pointCount << " " << c.x1 << " " << c.y1
                                     << " " << c.x2 << " " << c.y2);
     Fixture f;
     f.One(A);

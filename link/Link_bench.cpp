@@ -1,6 +1,8 @@
 // Feed + DispatchFrame on one second of a realistic receive-loop stream: touch commands at
 // 60 Hz, vehicle data at 5 Hz, a keep-alive request and a few buttons, with 0x9F bytes escaped.
 // Reports bytes/s, frames/s and the heap allocations per frame, counted here (must be 0).
+#include "base/testing/HeapCount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,32 +14,7 @@
 
 #include "link/CommandDispatcher.h"
 #include "link/FrameAssembler.h"
-
-namespace {
-
-std::atomic<long long> allocations{0};
-
-}  // namespace
-
-// GCC takes free() inside a replaced operator delete for a mismatch with new; it is the pair
-// of the malloc() above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "link/testing/CarUnitFrames.h"
 
 namespace tavrel {
 namespace {
@@ -73,20 +50,8 @@ class NullSink : public CommandSink {
 };
 
 void PutFrame(Bytes& out, const Bytes& body) {
-  std::uint8_t sum = 0;
-  out.push_back(0x9F);
-  out.push_back(0x02);
-  auto put = [&](std::uint8_t b) {
-    out.push_back(b);
-    if (b == 0x9F) out.push_back(0x00);  // escape filler
-  };
-  for (auto b : body) {
-    sum ^= b;
-    put(b);
-  }
-  put(sum);
-  out.push_back(0x9F);
-  out.push_back(0x03);
+  const Bytes frame = testing::WireFrame(body);
+  out.insert(out.end(), frame.begin(), frame.end());
 }
 
 Bytes Touch(int i) {
@@ -164,18 +129,18 @@ void BM_FeedAndDispatch(benchmark::State& state) {
   }
 
   // The count must see an allocation, or a zero below would prove nothing.
-  const long long probe = allocations.load();
+  const long long probe = testing::heapAllocations.load();
   benchmark::DoNotOptimize(std::make_unique<Bytes>(16).get());
-  if (allocations.load() == probe) {
+  if (testing::heapAllocations.load() == probe) {
     state.SkipWithError("operator new is not counted");
     return;
   }
 
-  const long long before = allocations.load();
+  const long long before = testing::heapAllocations.load();
   for (auto _ : state) {
     for (const Bytes& chunk : stream.chunks) assembler.Feed(chunk.data(), static_cast<int>(chunk.size()), dispatcher);
   }
-  const long long allocated = allocations.load() - before;
+  const long long allocated = testing::heapAllocations.load() - before;
 
   const auto iterations = static_cast<long long>(state.iterations());
   state.SetBytesProcessed(iterations * stream.bytes);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bluetooth/HostTransport.h"
-#include "bluetooth/testing/EventLog.h"
+#include "base/testing/EventLog.h"
 #include "bluetooth/testing/ListedDevices.h"
 
 namespace tavrel::testing {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bluetooth/HeadsetService.h"
-#include "bluetooth/testing/EventLog.h"
+#include "base/testing/EventLog.h"
 
 namespace tavrel::testing {
 

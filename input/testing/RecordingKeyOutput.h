@@ -1,32 +1,37 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "input/KeyInjector.h"
-#include "link/CommandSink.h"
+#include "base/testing/EventLog.h"
 
 namespace tavrel {
 
 // Records every key event; each fetch of the extra information yields a new value, so tests
-// see how often it was fetched.
+// see how often it was fetched. With CountOnly it keeps nothing but the count (a long run
+// then keeps no memory and allocates nothing); with LogTo each event is also a line
+// "key <virtual key> <flags>" in a log shared with other fakes.
 class RecordingKeyOutput final : public KeyOutput {
  public:
   std::vector<KeyEvent> events;
   std::uintptr_t nextExtraInfo = 0x100;
+  std::atomic<int> count{0};
+
+  void CountOnly() { keep = false; }
+  void LogTo(testing::EventLog* eventLog) { log = eventLog; }
 
   std::uintptr_t MessageExtraInfo() override { return nextExtraInfo++; }
-  void SendKey(const KeyEvent& event) override { events.push_back(event); }
-};
-
-// Records the frames sent on the link.
-class RecordingFrameSender final : public FrameSender {
- public:
-  std::vector<std::vector<std::uint8_t>> frames;
-
-  int SendFrame(const std::uint8_t* bytes, int length) override {
-    frames.emplace_back(bytes, bytes + length);
-    return length;
+  void SendKey(const KeyEvent& event) override {
+    ++count;
+    if (keep) events.push_back(event);
+    if (log) log->Add("key " + std::to_string(event.virtualKey) + " " + std::to_string(event.flags));
   }
+
+ private:
+  bool keep = true;
+  testing::EventLog* log = nullptr;
 };
 
 }  // namespace tavrel

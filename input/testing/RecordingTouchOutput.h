@@ -1,22 +1,46 @@
 #pragma once
+#include <atomic>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "input/TouchInjector.h"
+#include "base/testing/EventLog.h"
 
 namespace tavrel {
 
-// Records every initialisation and injected pointer frame (only the records in use).
+// Records every initialisation and injected pointer frame (only the records in use). With
+// CountOnly it keeps nothing but the count; with LogTo each frame is also a line
+// "inject <count>; touch <id> <down|update|up> <x>,<y>[; touch ...]" in a shared log.
 class RecordingTouchOutput final : public TouchOutput {
  public:
   int initializeCalls = 0;
   std::vector<std::vector<TouchContact>> frames;
+  std::atomic<int> count{0};
+
+  void CountOnly() { keep = false; }
+  void LogTo(testing::EventLog* eventLog) { log = eventLog; }
 
   void Initialize() override { ++initializeCalls; }
-  bool Inject(int count, const TouchContact (&contacts)[2]) override {
-    frames.emplace_back(contacts, contacts + (count == 2 ? 2 : 1));
+  bool Inject(int n, const TouchContact (&contacts)[2]) override {
+    ++count;
+    if (keep) frames.emplace_back(contacts, contacts + (n == 2 ? 2 : 1));
+    if (log) {
+      std::string line = "inject " + std::to_string(n);
+      for (int i = 0; i < n && i < 2; ++i)
+        line += "; touch " + std::to_string(contacts[i].pointerId) + " " + FlagName(contacts[i].flags) + " " +
+                std::to_string(contacts[i].position.x) + "," + std::to_string(contacts[i].position.y);
+      log->Add(line);
+    }
     return true;
   }
+
+ private:
+  static std::string FlagName(std::uint32_t flags) {
+    return flags == PointerDown ? "down" : flags == PointerUpdate ? "update" : flags == PointerUp ? "up" : std::to_string(flags);
+  }
+  bool keep = true;
+  testing::EventLog* log = nullptr;
 };
 
 // Answers with a fixed monitor (or none) and remembers the window it was asked about.

@@ -5,15 +5,30 @@
 #include <vector>
 
 #include "link/StatusPanel.h"
+#include "base/testing/EventLog.h"
 
 namespace tavrel::testing {
 
-// Keeps every status write in order, from any thread.
+// Keeps every status write in order, from any thread. With CountOnly a write is only
+// counted; with LogTo each write is also a line "status <control id> <text>" in a log shared
+// with other fakes.
 class RecordingStatusPanel : public StatusPanel {
  public:
   void SetText(StatusControl control, std::string_view text) override {
+    if (log_) log_->Add("status " + std::to_string(static_cast<int>(control)) + " " + std::string(text));
     std::lock_guard<std::mutex> lock(mutex_);
-    writes_.emplace_back(control, std::string(text));
+    ++count_;
+    if (keep_) writes_.emplace_back(control, std::string(text));
+  }
+  void CountOnly() { keep_ = false; }
+  void LogTo(EventLog* log) { log_ = log; }
+  int Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writes_.clear();
   }
   void ShowResumeButton() override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -58,6 +73,9 @@ class RecordingStatusPanel : public StatusPanel {
   std::vector<std::pair<StatusControl, std::string>> writes_;
   bool visible_ = true;
   bool resumeShown_ = false;
+  bool keep_ = true;
+  int count_ = 0;
+  EventLog* log_ = nullptr;
 };
 
 }  // namespace tavrel::testing

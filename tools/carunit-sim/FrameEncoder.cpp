@@ -2,38 +2,12 @@
 
 #include <cstdio>
 
+#include "link/testing/CarUnitFrames.h"
+
 namespace tavrel::sim {
 
-std::uint8_t BodyChecksum(std::span<const std::uint8_t> body) {
-  std::uint8_t sum = 0;
-  for (std::uint8_t b : body) sum ^= b;
-  return sum;
-}
-
 std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> body, bool corruptChecksum) {
-  std::vector<std::uint8_t> wire{Marker, 0x02};
-  auto put = [&](std::uint8_t b) {
-    wire.push_back(b);
-    if (b == Marker) wire.push_back(EscapeFiller);
-  };
-  for (std::uint8_t b : body) put(b);
-  std::uint8_t sum = BodyChecksum(body);
-  put(corruptChecksum ? static_cast<std::uint8_t>(sum ^ 0x01) : sum);
-  wire.push_back(Marker);
-  wire.push_back(0x03);
-  return wire;
-}
-
-std::vector<std::uint8_t> RawFrame(std::span<const std::uint8_t> body, std::uint8_t checksum) {
-  std::vector<std::uint8_t> wire;
-  wire.reserve(body.size() + 5);
-  wire.push_back(Marker);
-  wire.push_back(0x02);
-  for (std::uint8_t b : body) wire.push_back(b);
-  wire.push_back(checksum);
-  wire.push_back(Marker);
-  wire.push_back(0x03);
-  return wire;
+  return testing::WireFrame({body.begin(), body.end()}, corruptChecksum ? 0x01 : 0x00, EscapeFiller);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

@@ -12,17 +12,12 @@ inline constexpr std::uint8_t Marker = 0x9F;
 // 0x02 and 0x03 there, and a second 0x9F reads naturally in a hex dump.
 inline constexpr std::uint8_t EscapeFiller = 0x9F;
 
-// XOR of every body byte, the command byte included.
-std::uint8_t BodyChecksum(std::span<const std::uint8_t> body);
-
-// One frame as the car unit puts it on the wire: 9F 02, body, checksum, 9F 03, with every
-// 0x9F in body and checksum followed by EscapeFiller. A corrupt checksum is the right one
-// with its lowest bit flipped.
+// One frame as the simulator puts it on the wire (testing::WireFrame): 9F 02, body,
+// checksum, 9F 03, with every 0x9F in body and checksum followed by EscapeFiller. A corrupt
+// checksum is the right one with its lowest bit flipped. The handshake replies go unescaped
+// (testing::PlainFrame).
 std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> body,
                                       bool corruptChecksum = false);
-
-// A frame exactly as given, without escaping: the handshake replies must arrive unescaped.
-std::vector<std::uint8_t> RawFrame(std::span<const std::uint8_t> body, std::uint8_t checksum);
 
 // "9F 02 63 ..." (upper-case, one blank between bytes).
 std::string HexBytes(std::span<const std::uint8_t> bytes);

@@ -6,6 +6,7 @@
 
 #include "link/FrameAssembler.h"
 #include "link/LinkFrames.h"
+#include "link/testing/CarUnitFrames.h"
 #include "tools/carunit-sim/FrameReader.h"
 #include "tools/carunit-sim/HostFrames.h"
 
@@ -21,13 +22,6 @@ class StoredFrames : public FrameDispatcher {
   }
   std::vector<Bytes> frames;
 };
-
-Bytes Stored(const Bytes& body, std::uint8_t checksum) {
-  Bytes out = body;
-  out.push_back(checksum);
-  out.push_back(0x9F);
-  return out;
-}
 
 // What the host's assembler keeps of each encoded frame is the body, the checksum and the
 // end marker's 0x9F, whether the frame comes whole or a byte at a time.
@@ -53,7 +47,7 @@ TEST(FrameEncoderTest, EveryEncodedFrameSurvivesTheHostsAssembler) {
       else
         assembler.Feed(wire.data(), static_cast<int>(wire.size()), out);
       ASSERT_EQ(1u, out.frames.size());
-      EXPECT_EQ(Stored(body, BodyChecksum(body)), out.frames[0]);
+      EXPECT_EQ(testing::StoredFrame(body), out.frames[0]);
     }
   }
 }
@@ -73,7 +67,7 @@ TEST(FrameEncoderTest, CorruptChecksumDiffersInOneBitAndIsStillEscaped) {
   StoredFrames out;
   assembler.Feed(wire.data(), static_cast<int>(wire.size()), out);
   ASSERT_EQ(1u, out.frames.size());
-  EXPECT_EQ(Stored({0x61, 0xFF}, 0x9F), out.frames[0]);
+  EXPECT_EQ((Bytes{0x61, 0xFF, 0x9F, 0x9F}), out.frames[0]);  // body, checksum 9F, end marker
 }
 
 template <std::size_t N>

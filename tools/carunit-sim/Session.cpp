@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "link/testing/CarUnitFrames.h"
 #include "tools/carunit-sim/FrameEncoder.h"
 #include "tools/carunit-sim/HostFrames.h"
 
@@ -156,11 +157,11 @@ bool Session::HandshakeStep(int step, std::string_view frame, std::string_view r
       case ReplyFault::WrongCommand: {
         std::vector<std::uint8_t> other = body;
         other[0] = step == 1 ? 0x61 : 0x01;
-        wrong = RawFrame(other, BodyChecksum(other));
+        wrong = testing::PlainFrame(other);
         break;
       }
       case ReplyFault::BadChecksum:
-        wrong = RawFrame(body, BodyChecksum(body) ^ 0x01);
+        wrong = testing::PlainFrame(body, 0x01);
         break;
       case ReplyFault::Short:
         wrong = {0x9F, 0x02, 0x9F, 0x03};
@@ -169,7 +170,7 @@ bool Session::HandshakeStep(int step, std::string_view frame, std::string_view r
     if (!Send(replyName, wrong, 0, "wrong on purpose: must be rejected")) return false;
     if (!Expect(frame, options_.replyTimeoutMs)) return false;
   }
-  std::vector<std::uint8_t> reply = RawFrame(body, BodyChecksum(body));
+  std::vector<std::uint8_t> reply = testing::PlainFrame(body);
   if (first && options_.splitReply.count(step)) {
     // Each half is a chunk of its own at the host (the second is sent only after the first
     // was answered), so both must be rejected and the step's frame sent again each time.

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/CommandHandlers.h"
+#include "app/testing/ReceivePathRig.h"
+#include "link/testing/LinkPeer.h"
 #include "bluetooth/LoopbackTransport.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/LinkFrames.h"
@@ -31,7 +32,7 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0:t
 namespace tavrel {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* LinkComplete = "\t\t<リンク完了>";
@@ -82,62 +83,17 @@ class CountingStatus : public StatusPanel {
   std::atomic<int> linksCompleted{0}, listenersOpened{0}, detailTexts{0};
 };
 
-class CountingTouch : public TouchOutput {
- public:
-  void Initialize() override {}
-  bool Inject(int, const TouchContact (&)[2]) override { return ++frames, true; }
-  std::atomic<int> frames{0};
-};
-
-class NoMonitor : public MonitorLookup {
- public:
-  std::optional<MonitorRect> NearestMonitor(void*) override { return std::nullopt; }
-};
-
-class CountingKeys : public KeyOutput {
- public:
-  std::uintptr_t MessageExtraInfo() override { return 0; }
-  void SendKey(const KeyEvent&) override { ++events; }
-  std::atomic<int> events{0};
-};
-
-class CountingPort : public SerialPortDriver {
- public:
-  SerialPortHandle Open(std::string_view) override { return 1; }
-  void Write(SerialPortHandle, const char*, int) override { ++writes; }
-  void Close(SerialPortHandle) override {}
-  std::atomic<int> writes{0};
-};
-
-class FixedClock : public UtcClock {
- public:
-  UtcTime Now() override { return {2024, 3, 5, 1, 2, 3}; }
-};
-
 class NoHandsFree : public HandsFreeControl {
  public:
   void Restart() override {}
   void Stop() override {}
 };
 
+// The receive path over the rig's seams, counting only: the soak measures memory.
 struct Program {
-  Program() {
-    touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
-    nmea.InitNmeaOutput(fix, "COM1", "", 1, 1, 1.025, 1.025);
-  }
+  Program() { rig.Start(); }
   CountingStatus status;
-  CountingTouch touchOutput;
-  NoMonitor monitors;
-  CountingKeys keyOutput;
-  CountingPort port;
-  FixedClock clock;
-  ButtonState buttons;
-  TouchReport touchReport;
-  VehicleFix fix;
-  KeyInjector keys{keyOutput, buttons};
-  TouchInjector touch{touchOutput, monitors, keys, touchReport};
-  NmeaWriter nmea{port, clock};
-  CommandHandlers handlers{fix, nmea, touch, keys, buttons, touchReport, status};
+  ReceivePathRig rig{Keep::CountsOnly, &status};
 };
 
 // --- The car unit's side ----------------------------------------------------------------------
@@ -152,41 +108,8 @@ bool WaitUntil(Condition condition, int boundMs = BoundMs) {
   return true;
 }
 
-Bytes Frame(Bytes body) {
-  std::uint8_t sum = 0;
-  for (auto b : body) sum ^= b;
-  Bytes out{0x9F, 0x02};
-  for (auto b : body) {
-    out.push_back(b);
-    if (b == 0x9F) out.push_back(0x00);
-  }
-  out.push_back(sum);
-  if (sum == 0x9F) out.push_back(0x00);
-  out.push_back(0x9F);
-  out.push_back(0x03);
-  return out;
-}
-
-// Reads exactly n bytes (fewer when the peer closes or the bound runs out).
-Bytes Read(SocketHandle s, std::size_t n, int boundMs = BoundMs) {
-  Bytes out;
-  const auto end = Clock::now() + std::chrono::milliseconds(boundMs);
-  std::uint8_t buffer[256];
-  while (out.size() < n && Clock::now() < end) {
-    if (WaitReadable(s, 20) != 1) continue;
-    const int r = RecvOnce(s, buffer, static_cast<int>(std::min(sizeof buffer, n - out.size())));
-    if (r <= 0) break;
-    out.insert(out.end(), buffer, buffer + r);
-  }
-  return out;
-}
-
 bool Same(const Bytes& bytes, const std::uint8_t* frame, std::size_t size) {
   return bytes.size() == size && std::memcmp(bytes.data(), frame, size) == 0;
-}
-
-bool Send(SocketHandle s, const Bytes& bytes) {
-  return SendOnce(s, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
 }
 
 // The burst: touches, vehicle data, a button, media, and keep-alives, whose replies tell that
@@ -196,19 +119,19 @@ Bytes Burst(int cycle) {
   auto add = [&burst](const Bytes& frame) { burst.insert(burst.end(), frame.begin(), frame.end()); };
   const std::uint8_t c = static_cast<std::uint8_t>(cycle);
   for (int i = 0; i < 12; ++i)
-    add(Frame({0x43, 0, 0, 0x40, 1, 0, c, static_cast<std::uint8_t>(i * 9), 0x20, static_cast<std::uint8_t>(i)}));
-  add(Frame({0x43, 0, 0, 0x40, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));  // released
+    add(WireFrame({0x43, 0, 0, 0x40, 1, 0, c, static_cast<std::uint8_t>(i * 9), 0x20, static_cast<std::uint8_t>(i)}));
+  add(WireFrame({0x43, 0, 0, 0x40, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));  // released
   Bytes vehicle(85, 0);
   vehicle[0] = 0x31;
   vehicle[1] = vehicle[5] = 0x80;
   vehicle[17] = 0x40, vehicle[18] = 0xFF, vehicle[19] = 0x5C;  // 128448 arc-seconds north
-  add(Frame(vehicle));
-  add(Frame({0x61, 0x00}));
-  add(Frame({0x41, 0x00, 0x01}));  // home pressed
-  add(Frame({0x51, 0x00, 0x03}));  // next track
-  add(Frame({0x41, 0x00, 0x01, 0x00}));
-  add(Frame({0x61, 0x01}));
-  add(Frame({0x61, 0x02}));
+  add(WireFrame(vehicle));
+  add(WireFrame({0x61, 0x00}));
+  add(WireFrame({0x41, 0x00, 0x01}));  // home pressed
+  add(WireFrame({0x51, 0x00, 0x03}));  // next track
+  add(WireFrame({0x41, 0x00, 0x01, 0x00}));
+  add(WireFrame({0x61, 0x01}));
+  add(WireFrame({0x61, 0x02}));
   return burst;
 }
 constexpr int KeepAlivesPerBurst = 3;
@@ -225,18 +148,18 @@ std::string Cycle(int cycle, LoopbackTransport& transport, CountingStatus& statu
     CloseSocket(s);
     return why;
   };
-  if (!Same(Read(s, sizeof Step1Frame), Step1Frame, sizeof Step1Frame)) return fail("no step 1 frame");
-  if (!Send(s, Frame({0x01, 0x00}))) return fail("step 1 reply not sent");
-  if (!Same(Read(s, sizeof Step21Frame), Step21Frame, sizeof Step21Frame)) return fail("no step 21 frame");
-  if (!Send(s, Frame({0x61, 0x00}))) return fail("step 21 reply not sent");
-  if (!Same(Read(s, sizeof Step22Frame), Step22Frame, sizeof Step22Frame)) return fail("no step 22 frame");
-  if (!Send(s, Frame({0x07, 0x00}))) return fail("step 22 reply not sent");
-  if (Read(s, sizeof KeepAliveReplyFrame + sizeof Step3Frame).size() != sizeof KeepAliveReplyFrame + sizeof Step3Frame)
+  if (!Same(ReadExactly(s, sizeof Step1Frame), Step1Frame, sizeof Step1Frame)) return fail("no step 1 frame");
+  if (!SendAll(s, PlainFrame({0x01, 0x00}))) return fail("step 1 reply not sent");
+  if (!Same(ReadExactly(s, sizeof Step21Frame), Step21Frame, sizeof Step21Frame)) return fail("no step 21 frame");
+  if (!SendAll(s, PlainFrame({0x61, 0x00}))) return fail("step 21 reply not sent");
+  if (!Same(ReadExactly(s, sizeof Step22Frame), Step22Frame, sizeof Step22Frame)) return fail("no step 22 frame");
+  if (!SendAll(s, PlainFrame({0x07, 0x00}))) return fail("step 22 reply not sent");
+  if (ReadExactly(s, sizeof KeepAliveReplyFrame + sizeof Step3Frame).size() != sizeof KeepAliveReplyFrame + sizeof Step3Frame)
     return fail("no step 3 frames");
   if (!WaitUntil([&] { return status.linksCompleted.load() > cycle; })) return fail("the link never completed");
 
-  if (!Send(s, Burst(cycle))) return fail("burst not sent");
-  const Bytes replies = Read(s, KeepAlivesPerBurst * sizeof KeepAliveReplyFrame);
+  if (!SendAll(s, Burst(cycle))) return fail("burst not sent");
+  const Bytes replies = ReadExactly(s, KeepAlivesPerBurst * sizeof KeepAliveReplyFrame);
   for (int i = 0; i < KeepAlivesPerBurst; ++i) {
     const Bytes one(replies.begin() + std::min(replies.size(), i * sizeof KeepAliveReplyFrame),
                     replies.begin() + std::min(replies.size(), (i + 1) * sizeof KeepAliveReplyFrame));
@@ -253,8 +176,8 @@ std::string Cycle(int cycle, LoopbackTransport& transport, CountingStatus& statu
     case Drop::Silence: {
       // The worker gives up on the silent loop, tries step 1 once more, raises linkLost, and
       // the host closes the connection: the car unit sees step 1 and then the end.
-      const Bytes step1 = Read(s, sizeof Step1Frame);
-      const Bytes after = Read(s, 1);
+      const Bytes step1 = ReadExactly(s, sizeof Step1Frame);
+      const Bytes after = ReadExactly(s, 1);
       if (!Same(step1, Step1Frame, sizeof Step1Frame) || !after.empty()) return fail("silence not answered by step 1 and a close");
       CloseSocket(s);
       break;
@@ -287,8 +210,7 @@ int Run(int cycles) {
   const Ticks ticks{5};
   LoopbackTransport transport(0);
   NoHandsFree handsFree;
-  FrameAssembler assembler;
-  LinkContext link{flags, program.status, ticks, program.handlers, assembler};
+  LinkContext link = program.rig.Link(flags, ticks);
   HostEnvironment env{flags, program.status, ticks, transport, handsFree, ConnectionWorkerStarter(link), {}};
   std::unique_ptr<WorkerThread> host = WorkerThread::Start([&env] {
     RunRfcommHost(env);
@@ -328,8 +250,8 @@ int Run(int cycles) {
   std::printf("soak: %d of %d cycles completed in %.1f s (each: connect, handshake, %d-frame burst, then %s)\n",
               completed, cycles, seconds, 20, "close / reset / silence in turn");
   std::printf("  links completed %d, touch frames %d, key events %d, NMEA writes %d, detail texts %d\n",
-              program.status.linksCompleted.load(), program.touchOutput.frames.load(),
-              program.keyOutput.events.load(), program.port.writes.load(), program.status.detailTexts.load());
+              program.status.linksCompleted.load(), program.rig.touchOutput.count.load(),
+              program.rig.keyOutput.count.load(), program.rig.ports.Writes(), program.status.detailTexts.load());
   Print("before the host started", atStart);
   if (failure.empty()) {
     Print(("waiting, after cycle " + std::to_string(warmUp)).c_str(), warm);

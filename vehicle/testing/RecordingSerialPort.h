@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/testing/EventLog.h"
 #include "vehicle/NmeaWriter.h"
 
 namespace tavrel::testing {
 
 // Serial ports in memory. Records every open, write and close in order, from any thread, and
-// counts every write or close that uses a handle which is not open at that moment.
+// counts every write or close that uses a handle which is not open at that moment. With
+// CountOnly a write is only counted (nothing kept, nothing allocated); with LogTo each write
+// is also a line "write <port> <bytes>" in a log shared with other fakes.
 class RecordingSerialPort : public SerialPortDriver {
  public:
   struct Event {
@@ -30,6 +33,8 @@ class RecordingSerialPort : public SerialPortDriver {
   // Runs inside Write before it is recorded, without the fake's lock held, so that a test can
   // hold a writer there (or end it there by force).
   void SetWriteHook(std::function<void()> hook) { writeHook_ = std::move(hook); }
+  void CountOnly() { keep_ = false; }
+  void LogTo(EventLog* log) { log_ = log; }
 
   SerialPortHandle Open(std::string_view name) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -40,9 +45,11 @@ class RecordingSerialPort : public SerialPortDriver {
   }
   void Write(SerialPortHandle port, const char* bytes, int length) override {
     if (writeHook_) writeHook_();
+    if (log_) log_->Add("write " + std::to_string(port) + " " + std::string(bytes, static_cast<std::size_t>(length)));
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_.count(port)) ++misuses_;
-    events_.push_back({Event::kWrite, port, std::string(bytes, static_cast<std::size_t>(length))});
+    ++writes_;
+    if (keep_) events_.push_back({Event::kWrite, port, std::string(bytes, static_cast<std::size_t>(length))});
   }
   void Close(SerialPortHandle port) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -71,6 +78,15 @@ class RecordingSerialPort : public SerialPortDriver {
     std::lock_guard<std::mutex> lock(mutex_);
     return open_.count(port) != 0;
   }
+  // Every write so far, kept or not.
+  int Writes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writes_;
+  }
+  void ClearEvents() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+  }
   // Writes or closes on a handle that was not open.
   int Misuses() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -85,6 +101,9 @@ class RecordingSerialPort : public SerialPortDriver {
   std::vector<Event> events_;
   SerialPortHandle nextHandle_ = 0x100;
   int misuses_ = 0;
+  int writes_ = 0;
+  bool keep_ = true;
+  EventLog* log_ = nullptr;
 };
 
 // A clock that always tells the same time and counts how often it was read.
