@@ -34,17 +34,27 @@ probe() {
   return $rc
 }
 
-timeout -k 5 300 wine "$tavrel" --link-tcp 47191 >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+timeout -k 5 300 wine "$tavrel" --link-tcp "$(tavrel_free_port)" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
 tavrel_pid=$!
 
 # The first wait period ends after one second with a restart of the service, whose stop never
-# completes: the link line then shows the stopping text while the host thread polls.
-if ! probe wait-window 60 wait-text linkLine 'ヘッドセットサービスを停止中...' 60 sleep 1500 text linkLine >/dev/null; then
-  echo "FAILED: the hands-free restart never started"
-  cat "$fresh_work/probe.out" "$fresh_work/probe.err"
-  exit 1
-fi
-if ! probe text linkLine | grep -qx 'ヘッドセットサービスを停止中...'; then
+# completes: the link line then shows the stopping text while the host thread polls. Wine's
+# service manager now and then lets the stand-in go all the same, and the restart completes;
+# the next period's restart then asks it to stop again.
+stuck=0
+for attempt in 1 2 3; do
+  if ! probe wait-window 60 wait-text linkLine 'ヘッドセットサービスを停止中...' 60 sleep 1500 text linkLine >/dev/null; then
+    echo "FAILED: the hands-free restart never started"
+    cat "$fresh_work/probe.out" "$fresh_work/probe.err"
+    exit 1
+  fi
+  if probe text linkLine | grep -qx 'ヘッドセットサービスを停止中...'; then
+    stuck=1
+    break
+  fi
+  echo "attempt $attempt: the stand-in service stopped after all; waiting for the next restart"
+done
+if [ $stuck = 0 ]; then
   echo "FAILED: the restart did not stay in its stop wait"
   cat "$fresh_work/probe.out" "$fresh_work/probe.err" "$fresh_work/tavrel.out"
   exit 1

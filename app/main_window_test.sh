@@ -91,7 +91,7 @@ wait_ended() {
 
 ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
 
-port=47181
+port=$(tavrel_free_port) || { echo "no free port"; exit 1; }
 echo "== start: the window, its position, its texts and the notification-area icon"
 start_tavrel "$tavrel" --link-tcp $port
 # The host thread writes its first texts once the dialog's initialisation is over.
@@ -160,7 +160,7 @@ wait "$sim_pid" 2>/dev/null
 grep -q "host closed the connection" "$fresh_work/sim.out" || fail "the simulator did not see the link end"
 
 echo "== next start: the saved position is used"
-start_tavrel "$tavrel" --link-tcp $((port + 1))
+start_tavrel "$tavrel" --link-tcp "$(tavrel_free_port)"
 out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect)
 expect "position at the next start" "$(tail -1 <<<"$out")" "-1500 200 *"
 probe close answer yes 10 >/dev/null
@@ -169,7 +169,7 @@ ms=$(wait_ended 30)
 
 echo "== Windows 7: the version message, then an idle window that still quits"
 cp "$tavrel" "$fresh_work/tavrel61.exe"
-start_tavrel "$fresh_work/tavrel61.exe" --link-tcp $((port + 2))
+start_tavrel "$fresh_work/tavrel61.exe" --link-tcp "$(tavrel_free_port)"
 out=$(probe wait-window 60 msgbox 30 sleep 1500 visible text carUnitLine text hostLine text linkLine tray-icon)
 expect_lines "old Windows" "$out" window tavrel61 "Windows 8以降のOSが必要です" 1 \
   '車載器:\t\t見つかりません' 'rfcomm ホスト:\tなし' "" 0
