@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <cctype>
+
 namespace tavrel {
 
 std::optional<std::uint16_t> FindLinkTcpPort(const std::vector<std::string>& args) {
@@ -18,9 +20,23 @@ std::optional<std::uint16_t> FindLinkTcpPort(const std::vector<std::string>& arg
   return std::nullopt;
 }
 
+AutostartRequest FindAutostartRequest(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); i++) {
+    if (args[i] != "--autostart") continue;
+    if (i + 1 == args.size()) return AutostartRequest::Invalid;
+    std::string value = args[i + 1];
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (value == "on") return AutostartRequest::On;
+    if (value == "off") return AutostartRequest::Off;
+    return AutostartRequest::Invalid;
+  }
+  return AutostartRequest::None;
+}
+
 StartOptions ParseCommandLine(const std::vector<std::string>& args) {
   StartOptions options;
   options.linkTcpPort = FindLinkTcpPort(args).value_or(0);
+  options.autostart = FindAutostartRequest(args);
   return options;
 }
 

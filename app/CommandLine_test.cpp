@@ -29,5 +29,33 @@ TEST(CommandLine, LinkTcpPort) {
   }
 }
 
+TEST(CommandLine, AutostartRequest) {
+  using R = AutostartRequest;
+  struct Case {
+    std::vector<std::string> args;
+    R request;
+  } cases[] = {
+      {{"tavrel.exe"}, R::None},
+      {{"tavrel.exe", "--link-tcp", "47001"}, R::None},
+      {{"tavrel.exe", "--autostart", "on"}, R::On},
+      {{"tavrel.exe", "--autostart", "off"}, R::Off},
+      {{"tavrel.exe", "--autostart", "ON"}, R::On},
+      {{"tavrel.exe", "--autostart", "Off"}, R::Off},
+      {{"tavrel.exe", "--link-tcp", "5000", "--autostart", "off"}, R::Off},
+      {{"tavrel.exe", "--autostart"}, R::Invalid},
+      {{"tavrel.exe", "--autostart", ""}, R::Invalid},
+      {{"tavrel.exe", "--autostart", "yes"}, R::Invalid},
+      {{"tavrel.exe", "--autostart", "onn"}, R::Invalid},
+      {{"tavrel.exe", "--autostart", "--link-tcp", "5000"}, R::Invalid},
+      {{"--autostart", "on"}, R::None},             // the program's own name is not an option
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(FindAutostartRequest(c.args), c.request) << line;
+    EXPECT_EQ(ParseCommandLine(c.args).autostart, c.request) << line;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -12,6 +12,8 @@
 #include "app/ShellOpen_win32.h"
 #include "app/StatusMailbox.h"
 #include "app/TrayIcon_win32.h"
+#include "autostart/AutostartCommand.h"
+#include "autostart/LogonTaskXml.h"
 #include "base/Ticks.h"
 #include "base/WideText.h"
 #include "link/SharedFlags.h"
@@ -92,7 +94,8 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
         options_(options),
         appTitle_(ApplicationTitle()),
         windowIcon_(::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
-        settings_(CreateSettingsStore(iniPath)) {}
+        settings_(CreateSettingsStore(iniPath)),
+        logonTask_(CreateSystemLogonTask(LogonTaskName)) {}
 
  protected:
   void DoDataExchange(CDataExchange& exchange) override {
@@ -117,6 +120,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   void OnResumeWait();
   void OnOkCancel() {}  // Enter and Esc do not close the dialog
   void OnTrayExit() { HideToTray(); }
+  void OnTrayAutostart();
   void OnSavePosition();
   void OnOpenIni();
   void OnStatusTexts();
@@ -155,6 +159,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   bool trayIconShown_ = false;
 
   std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<LogonTask> logonTask_;
   // Made once the window exists, and never freed: their threads may outlive the dialog.
   LinkWiring* link_ = nullptr;
   PowerWatch* powerWatch_ = nullptr;
@@ -227,6 +232,9 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         case ID_TRAY_EXIT:
           OnTrayExit();
           return true;
+        case ID_TRAY_AUTOSTART:
+          OnTrayAutostart();
+          return true;
         case IDC_SAVE_POSITION:
           OnSavePosition();
           return true;
@@ -285,6 +293,10 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
       ::GetWindowRect(::GetDesktopWindow(), &desktop);
       ::SetForegroundWindow(hwnd);
       if (HMENU menu = ::LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAY_MENU))) {
+        // Checked while the logon task exists, as the Task Scheduler says now: it may have
+        // been changed from the command line or the Task Scheduler's own window.
+        ::CheckMenuItem(menu, ID_TRAY_AUTOSTART,
+                        MF_BYCOMMAND | (AutostartIsOn(*logonTask_) ? MF_CHECKED : MF_UNCHECKED));
         ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
                          desktop.right, desktop.bottom, 0, hwnd, nullptr);
         ::DestroyMenu(menu);
@@ -314,6 +326,12 @@ void CMainDlg::OnClose() {
       HideToTray();
       break;
   }
+}
+
+void CMainDlg::OnTrayAutostart() {
+  AutostartOutcome outcome = SwitchAutostart(*logonTask_);
+  if (!outcome.message.empty())
+    ::MessageBoxW(hwnd, Widen(outcome.message).c_str(), appTitle_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void CMainDlg::OnResumeWait() {

@@ -1,5 +1,5 @@
-// The program's start: the application object, which fixes the settings file and runs the
-// main dialog. Windows only.
+// The program's start: the application object, which carries out an autostart command, or
+// fixes the settings file and runs the main dialog. Windows only.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -9,6 +9,8 @@
 
 #include "app/CommandLine.h"
 #include "app/MainDlg_win32.h"
+#include "autostart/AutostartCommand.h"
+#include "autostart/LogonTaskXml.h"
 #include "base/WideText.h"
 #include "settings/DefaultSettings.h"
 #include "settings/SettingsPath.h"
@@ -30,12 +32,22 @@ class CTavrel_host_winApp {
  public:
   CTavrel_host_winApp(HINSTANCE instance, StartOptions options) : instance_(instance), options_(options) {}
 
-  // Start-up, once, on the user-interface thread: common controls, the restart registration,
-  // the settings file's path, the default settings file, then the main dialog run modally.
-  // Returns FALSE: the program ends when the dialog has ended.
+  // Start-up, once, on the user-interface thread: common controls; then either the autostart
+  // command alone (no restart registration, no settings file, no window), or the restart
+  // registration, the settings file's path, the default settings file and the main dialog run
+  // modally. Returns FALSE: the program ends when the command or the dialog has ended.
   BOOL InitInstance() {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    if (options_.autostart != AutostartRequest::None) {
+      AutostartOutcome outcome = RunAutostartCommand(options_.autostart, *CreateSystemLogonTask(LogonTaskName));
+      if (!outcome.message.empty()) {
+        UINT icon = outcome.exitCode == 2 ? MB_ICONWARNING : MB_ICONERROR;
+        ::MessageBoxW(nullptr, Widen(outcome.message).c_str(), L"Tavrel", MB_OK | icon);
+      }
+      exitCode_ = outcome.exitCode;
+      return FALSE;
+    }
     // Restart only: after an update or a hang Windows may start the program again.
     RegisterApplicationRestart(L"", 0);
 
@@ -46,9 +58,13 @@ class CTavrel_host_winApp {
     return FALSE;
   }
 
+  // The process's exit code once InitInstance has returned: the autostart command's, else 0.
+  int ExitInstance() const { return exitCode_; }
+
  private:
   HINSTANCE instance_;
   StartOptions options_;
+  int exitCode_ = 0;
 };
 
 }  // namespace
@@ -58,5 +74,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   static tavrel::CTavrel_host_winApp theApp(instance,
                                             tavrel::ParseCommandLine(tavrel::SplitCommandLine(::GetCommandLineW())));
   theApp.InitInstance();
-  return 0;
+  return theApp.ExitInstance();
 }

@@ -133,10 +133,10 @@ out=$(probe tray-drop tray-icon taskbar-created sleep 500 tray-icon close answer
 expect_lines "icon after TaskbarCreated" "$out" 1 0 1 tavrel '*' 0
 expect "visible after the icon's left click" "$(probe tray left sleep 500 visible)" 1
 
-echo "== the icon's right click: EXIT at the bottom-right corner hides the window"
+echo "== the icon's right click: EXIT (the second item) at the bottom-right corner hides the window"
 hidden=0
 for attempt in 1 2 3; do  # a key can reach the menu before its loop runs: the menu closes unpicked
-  out=$(probe tray right menu-rect 10 menu-choose sleep 500 visible)
+  out=$(probe tray right menu-rect 10 menu-choose 2 sleep 500 visible)
   expect "menu rectangle" "$(head -1 <<<"$out")" "* 1280 1024"
   [ "$(tail -1 <<<"$out")" = 0 ] && hidden=1 && break
 done

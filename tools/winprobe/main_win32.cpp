@@ -29,11 +29,17 @@
 //   screen                   width and height of the primary screen
 //   move X Y                 move the main window there (size unchanged)
 //   minimize | restore       the system menu's Minimize and Restore
-//   menu-choose              pick the first item of the open pop-up menu
+//   menu-checks SECONDS N    wait for an open pop-up menu of N items (no separators); one
+//                            line per item: 1 when a check mark shows beside it, else 0
+//   menu-close               close the open pop-up menu without picking an item
+//   menu-choose [N]          pick item N (from 1; the first when not given) of the open
+//                            pop-up menu
 //   about SECONDS            open the About box from the system menu, print its caption
 //                            and texts, and close it with OK
 //   msgbox SECONDS           wait for a message box owned by the main window with an OK
 //                            button, print its caption and text, and press OK
+//   lone-msgbox SECONDS      the same for a message box of no window, captioned Tavrel (the
+//                            command line's messages); needs no main window
 //   sleep MS
 #include <windows.h>
 #include <shellapi.h>
@@ -44,6 +50,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "base/WideText.h"
 #include "res/resource.h"
@@ -129,6 +136,22 @@ HWND FindMainWindow() {
   return found;
 }
 
+// A message box of no owner, captioned "Tavrel", with an OK button.
+HWND FindLoneMessageBox() {
+  HWND found = nullptr;
+  ::EnumWindows(
+      [](HWND w, LPARAM out) -> BOOL {
+        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel" && !::GetWindow(w, GW_OWNER) &&
+            ::GetDlgItem(w, IDOK) && ::IsWindowVisible(w)) {
+          *reinterpret_cast<HWND*>(out) = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 // A dialog owned by the main window that holds the given button: the quit prompt (IDYES),
 // the version message and the About box (IDOK).
 HWND FindOwnedDialog(HWND main, int buttonId) {
@@ -188,6 +211,37 @@ HWND FindOpenMenu() {
       },
       reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+// Whether each of the open menu's items shows a check mark, read from the screen: another
+// process cannot read a menu's items under Wine. The items share the menu's height evenly;
+// a mark is any ink in the check-mark column left of the texts.
+std::vector<bool> MenuChecks(HWND menu, int items) {
+  RECT r;
+  ::GetWindowRect(menu, &r);
+  int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = ::GetDC(nullptr);
+  HDC copy = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = ::SelectObject(copy, bitmap);
+  ::BitBlt(copy, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  int border = ::GetSystemMetrics(SM_CXEDGE) + 1;
+  int column = border + ::GetSystemMetrics(SM_CXMENUCHECK) + 1;
+  int itemHeight = (height - 2 * border) / items;
+  std::vector<bool> checks;
+  for (int item = 0; item < items; item++) {
+    int top = border + item * itemHeight;
+    COLORREF background = ::GetPixel(copy, width - border - 2, top + itemHeight / 2);
+    int ink = 0;
+    for (int y = top + 1; y < top + itemHeight - 1; y++)
+      for (int x = border; x < column; x++) ink += ::GetPixel(copy, x, y) != background;
+    checks.push_back(ink >= 3);
+  }
+  ::SelectObject(copy, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(copy);
+  ::ReleaseDC(nullptr, screen);
+  return checks;
 }
 
 template <typename F>
@@ -262,6 +316,19 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"screen") {
       PrintLine(std::to_string(::GetSystemMetrics(SM_CXSCREEN)) + " " +
                 std::to_string(::GetSystemMetrics(SM_CYSCREEN)));
+    } else if (command == L"lone-msgbox") {
+      HWND box = nullptr;
+      if (!WaitFor(number(), [&] { return (box = FindLoneMessageBox()) != nullptr; }))
+        return Fail("no message box");
+      PrintDialogAndPress(box, IDOK);
+    } else if (command == L"menu-checks") {
+      HWND menu = nullptr;
+      double seconds = number();
+      int items = static_cast<int>(number());
+      if (!WaitFor(seconds, [&] { return (menu = FindOpenMenu()) != nullptr; })) return Fail("no open menu");
+      if (items <= 0) return Fail("no item count");
+      ::Sleep(300);  // drawn
+      for (bool checked : MenuChecks(menu, items)) PrintLine(checked ? "1" : "0");
     } else if (command == L"menu-rect") {
       HWND menu = nullptr;
       if (!WaitFor(number(), [&] { return (menu = FindOpenMenu()) != nullptr; }))
@@ -327,14 +394,24 @@ int wmain(int argc, wchar_t** argv) {
         ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       } else if (command == L"minimize" || command == L"restore") {
         ::PostMessageW(window, WM_SYSCOMMAND, command == L"minimize" ? SC_MINIMIZE : SC_RESTORE, 0);
+      } else if (command == L"menu-close") {
+        HWND menu = FindOpenMenu();
+        if (!menu) return Fail("no open menu");
+        ::Sleep(300);
+        ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+        if (!WaitFor(5, [&] { return !::IsWindowVisible(menu); })) return Fail("the menu stayed open");
       } else if (command == L"menu-choose") {
-        // The menu's own loop reads the keys from its thread's queue: Down highlights the
-        // first item, Enter picks the highlighted one.
+        // The menu's own loop reads the keys from its thread's queue: each Down highlights the
+        // next item, from the first; Enter picks the highlighted one.
+        int item = 1;
+        if (i < argc && std::wcstol(argv[i], nullptr, 10) > 0) item = static_cast<int>(number());
         HWND menu = FindOpenMenu();
         if (!menu) return Fail("no open menu");
         // Another process cannot read the menu's state, so give the menu time to take each key.
-        ::Sleep(300);
-        ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+        for (int down = 0; down < item; down++) {
+          ::Sleep(300);
+          ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+        }
         ::Sleep(300);
         ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
         if (!WaitFor(5, [&] { return !::IsWindowVisible(menu); })) return Fail("the menu stayed open");

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Start at logon under Wine on an own Xvfb in a fresh prefix: "--autostart on" twice makes one
+# task file without a window or a settings file, the notification-area menu shows the item
+# checked and switches the task off and on, "--autostart off" twice removes it, and a usage
+# error and a Task Scheduler that cannot start each show their message and end non-zero.
+#
+# usage: autostart_test.sh <tavrel.exe> <winprobe.exe>
+set -u
+tavrel=$1
+probe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tools/env.sh"
+tavrel_fresh_wine
+export LC_ALL=C.UTF-8  # winprobe's answers are UTF-8
+
+tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
+tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# probe <winprobe commands...>: its answers, one per line (Wine output is read from a file).
+probe() {
+  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
+  local rc=$?
+  cat "$fresh_work/probe.out"
+  grep '^winprobe:' "$fresh_work/probe.err" >&2
+  return $rc
+}
+
+# expect <what> <got> <wanted>: a wanted text ending in * matches a prefix.
+expect() {
+  if [[ "$3" == *'*' ]]; then
+    [[ "$2" == "${3%\*}"* ]] && return 0
+  else
+    [[ "$2" == "$3" ]] && return 0
+  fi
+  fail "$1: got [$2], wanted [$3]"
+}
+
+for exe in tavrel.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
+
+task_file="$WINEPREFIX/drive_c/windows/system32/tasks/Tavrel"
+ini="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel/tavrel_config.ini"
+task_exists() { [ -f "$task_file" ]; }
+task_gone() { [ ! -e "$task_file" ]; }
+
+# autostart <value>: runs "tavrel.exe --autostart <value>" to its end and prints its exit code.
+# The main dialog would wait for a user and a message box for its OK: either one would keep the
+# program from ending inside the bound.
+autostart() {
+  timeout -k 5 90 wine "$tavrel" --autostart "$1" >"$fresh_work/autostart.out" 2>&1 </dev/null
+  echo $?
+}
+
+tavrel_pid=
+start_tavrel() {  # start_tavrel <args...>
+  timeout -k 5 300 wine "$tavrel" "$@" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+  tavrel_pid=$!
+}
+
+# ended_with <bound in seconds>: the exit code of the program started last, "never" after the bound.
+ended_with() {
+  local start=$(date +%s)
+  while kill -0 "$tavrel_pid" 2>/dev/null; do
+    if [ $(($(date +%s) - start)) -gt "$1" ]; then
+      kill "$tavrel_pid" 2>/dev/null
+      echo never
+      return 1
+    fi
+    sleep 0.1
+  done
+  wait "$tavrel_pid"
+  echo $?
+}
+
+echo "== --autostart on, twice: one task, no window, no settings file"
+for attempt in 1 2; do
+  expect "exit code of on ($attempt)" "$(autostart on)" 0
+  task_exists || fail "no task file after on ($attempt)"
+done
+[ -e "$ini" ] && fail "the command made the settings file: it went on to the main dialog"
+xml=$(tr -d '\r' <"$task_file" 2>/dev/null)
+for wanted in '<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>' \
+  '<MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>' \
+  '<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>' \
+  '<StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>'; do
+  grep -qF "$wanted" <<<"$xml" || fail "the task file lacks $wanted"
+done
+# Wine 8 reads no triggers, principal or actions from a task's XML, so its task file keeps only
+# the settings; autostart_tests checks those parts of the text Tavrel hands over.
+missing=
+for part in LogonTrigger HighestAvailable tavrel.exe; do grep -qF "$part" <<<"$xml" || missing+=" $part"; done
+[ -n "$missing" ] && echo "note: Wine's task file leaves out:$missing"
+
+echo "== the notification-area menu: the item is checked while the task exists and switches it"
+port=47281
+start_tavrel --link-tcp $port
+out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30)
+expect "main window" "$(head -1 <<<"$out")" window
+# The item's check mark is read from the screen: under Wine another process cannot read a
+# menu's items. Lines: the autostart item, then EXIT; 1 for a check mark.
+# menu_pick <item> <state test>: opens the menu, prints its check marks, picks the item; again
+# (a key can reach the menu before its loop runs, and the menu closes unpicked) until the state
+# test holds.
+menu_pick() {
+  local attempt items
+  for attempt in 1 2 3; do
+    items=$(probe tray right menu-checks 10 2 menu-choose "$1" sleep 300)
+    tavrel_wait 50 "$2" && break
+  done
+  echo "$items"
+  "$2"
+}
+items=$(menu_pick 1 task_gone) || fail "the menu item did not remove the task"
+expect "marks with the task" "$(tr '\n' ' ' <<<"$items")" "1 0 "
+items=$(menu_pick 1 task_exists) || fail "the menu item did not register the task"
+expect "marks without the task" "$(tr '\n' ' ' <<<"$items")" "0 0 "
+items=$(probe tray right menu-checks 10 2 menu-close)
+expect "marks with the task registered from the menu" "$(tr '\n' ' ' <<<"$items")" "1 0 "
+probe quit 30 >/dev/null || fail "the main window did not quit"
+expect "end of the window" "$(ended_with 30)" 0
+
+echo "== --autostart off, twice: the task goes, and no task is no failure"
+for attempt in 1 2; do
+  expect "exit code of off ($attempt)" "$(autostart off)" 0
+  task_gone || fail "the task file stays after off ($attempt)"
+done
+
+echo "== a usage error: the message, exit code 2"
+start_tavrel --autostart maybe
+out=$(probe lone-msgbox 60)
+expect "usage caption" "$(sed -n 1p <<<"$out")" Tavrel
+expect "usage text" "$(sed -n 2p <<<"$out")" 'コマンドラインが正しくありません。\r\n使い方: tavrel.exe --autostart on または off'
+expect "usage exit code" "$(ended_with 30)" 2
+task_gone || fail "a usage error registered the task"
+
+echo "== no task service: the message with its code, exit code 1"
+timeout 60 wine reg add 'HKLM\System\CurrentControlSet\Services\Schedule' /v Start /t REG_DWORD /d 4 /f \
+  >/dev/null 2>&1 </dev/null
+tavrel_restart_wineserver
+start_tavrel --autostart on
+out=$(probe lone-msgbox 60)
+expect "failure caption" "$(sed -n 1p <<<"$out")" Tavrel
+expect "failure text" "$(sed -n 2p <<<"$out")" '自動起動の登録に失敗しました。\r\n*'
+[[ "$(sed -n 2p <<<"$out")" =~ \(0x8[0-9A-F]{7}\)$ ]] || fail "the failure message has no code: $out"
+expect "failure exit code" "$(ended_with 30)" 1
+task_gone || fail "a task file appeared without the task service"
+
+if [ $failures -gt 0 ]; then
+  echo "--- tavrel output"; cat "$fresh_work/tavrel.out" "$fresh_work/autostart.out"
+  exit 1
+fi
+echo "start at logon: all checks passed"

@@ -1,0 +1,38 @@
+#pragma once
+// The seam to the Task Scheduler for the logon task.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tavrel {
+
+// The Task Scheduler's answers are HRESULTs: 0 for success, else the failure's code.
+using TaskStatus = std::uint32_t;
+
+inline constexpr TaskStatus TaskOk = 0;
+inline constexpr TaskStatus TaskNotFound = 0x80070002;        // no such task (file not found)
+inline constexpr TaskStatus TaskPathNotFound = 0x80070003;    // no such folder
+inline constexpr TaskStatus TaskAccessDenied = 0x80070005;
+inline constexpr TaskStatus TaskServiceNotRunning = 0x80041315;
+inline constexpr TaskStatus TaskNotConnected = 0x800704E3;    // the service could not be reached
+inline constexpr TaskStatus TaskServiceDisabled = 0x80070422;
+inline constexpr TaskStatus TaskClassNotRegistered = 0x80040154;  // no Task Scheduler 2.0
+inline constexpr TaskStatus TaskRpcUnavailable = 0x800706BA;
+
+// One named task in the Task Scheduler's root folder: starts this executable at the current
+// user's logon.
+class LogonTask {
+ public:
+  virtual ~LogonTask() = default;
+  // Whether the task is registered: TaskOk when it is, TaskNotFound when it is not.
+  virtual TaskStatus Find() = 0;
+  // Creates the task, or replaces the one of that name.
+  virtual TaskStatus Register() = 0;
+  // Deletes the task; TaskNotFound when there was none.
+  virtual TaskStatus Remove() = 0;
+};
+
+// The Task Scheduler 2.0 of this PC, for the task of that name (UTF-8). Windows only.
+std::unique_ptr<LogonTask> CreateSystemLogonTask(const std::string& taskName);
+
+}  // namespace tavrel
