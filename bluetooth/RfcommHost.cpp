@@ -200,14 +200,15 @@ class Host {
     flags_.linkActive = 1;
     std::unique_ptr<WorkerThread> worker = env_.startWorker ? env_.startWorker(connection) : nullptr;
     // Waiting on the worker itself keeps the host from sitting in a link that has no worker.
-    bool workerEnded = false;
     while (worker && Running() && flags_.linkLost == 0) {
-      if ((workerEnded = worker->WaitFor(env_.ticks.ToMs(1)))) break;
+      if (worker->WaitFor(env_.ticks.ToMs(1))) break;
     }
-    const char* reason = !worker          ? "no worker thread"
-                         : workerEnded      ? "the worker ended"
-                         : flags_.linkLost  ? "link lost"
-                                            : "stop";
+    // A worker that raised linkLost, or saw the program close, usually ends before the host
+    // looks again: those reasons come before its own end.
+    const char* reason = !worker             ? "no worker thread"
+                         : flags_.linkLost != 0 ? "link lost"
+                         : !Running()           ? "stop"
+                                                : "the worker ended";
     flags_.linkLost = 0;
     flags_.linkActive = 0;
     if (worker) {

@@ -254,6 +254,9 @@ TEST_F(HostFixture, TheSupportLogGetsEachLinksStartAndItsEndWithTheReason) {
       {{.clearHostRunningAt = 2}, "link end: stop, worker exit code 0"},
       {{.failsToStart = true}, "link end: no worker thread"},
       {{.raiseLinkLostAt = 2, .ignoresStop = true}, "link end: link lost, the worker ended by force"},
+      // The worker ends at the wait where it raised linkLost or saw the program close.
+      {{.raiseLinkLostAt = 2, .endAt = 2, .exitCode = 3}, "link end: link lost, worker exit code 3"},
+      {{.endAt = 2, .clearHostRunningAt = 2}, "link end: stop, worker exit code 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);

@@ -69,6 +69,14 @@ TEST(LogQueue, ALongTextIsCutAtACharacter) {
   EXPECT_EQ((entry.length - 1) % 3, 0u) << "ends with a whole あ";
 }
 
+// A text of its own length for each line, so that a torn copy shows.
+std::string WriterText(int writer, int line) {
+  std::string text(static_cast<std::size_t>(10 + line % 300), static_cast<char>('a' + writer));
+  text += ':';
+  text += std::to_string(line);
+  return text;
+}
+
 // Writers on several threads and one drainer at once: every line arrives once, whole, and in
 // each writer's order; what found the queue full is refused, never lost silently.
 TEST(LogQueue, ManyWritersOneDrainer) {
@@ -80,10 +88,7 @@ TEST(LogQueue, ManyWritersOneDrainer) {
   for (int w = 0; w < Writers; ++w) {
     writers.emplace_back([&, w] {
       for (int i = 0; i < LinesEach; ++i) {
-        // A text of its own length, so that a torn copy shows.
-        std::string text(static_cast<std::size_t>(10 + i % 300), static_cast<char>('a' + w));
-        text += ":" + std::to_string(i);
-        if (!queue->TryPush(i, w, text)) ++refused[w];
+        if (!queue->TryPush(i, w, WriterText(w, i))) ++refused[w];
       }
     });
   }
@@ -96,9 +101,7 @@ TEST(LogQueue, ManyWritersOneDrainer) {
     while (queue->TryPop(entry)) {
       int w = entry.channel;
       int i = static_cast<int>(entry.timeMs);
-      std::string expected(static_cast<std::size_t>(10 + i % 300), static_cast<char>('a' + w));
-      expected += ":" + std::to_string(i);
-      torn |= entry.Text() != expected;
+      torn |= entry.Text() != WriterText(w, i);
       outOfOrder |= i < next[w];
       next[w] = i + 1;
       ++received[w];

@@ -121,6 +121,7 @@ else
 fi
 
 echo "== no diag_log: no log"
+cp "$log" "$fresh_work/session.log" 2>/dev/null
 rm -f "$log"
 printf '[config]\r\nauto_power_off=0\r\n' >"$ini"
 start_tavrel --link-tcp "$((port + 1))"
@@ -139,7 +140,7 @@ quit_tavrel || fail "tavrel.exe did not end after Yes with an unwritable log"
 [ -d "$log" ] || fail "the folder in the log's place was touched"
 
 if [ $failures -gt 0 ]; then
-  echo "--- tavrel.log"; cat "$log" 2>/dev/null
+  echo "--- tavrel.log of the session"; cat "$fresh_work/session.log" 2>/dev/null
   echo "--- tavrel output"; cat "$fresh_work/tavrel.out"
   exit 1
 fi
