@@ -7,15 +7,26 @@
 #include "link/ConnectionWorker.h"
 
 namespace tavrel {
+namespace {
+
+// The host's diagnostic lines: on standard output, and in the support log when there is one.
+std::function<void(const std::string&)> Diagnostics(SupportLog* log) {
+  return [log](const std::string& line) {
+    PrintDiagnostic(line);
+    WriteLogLine(log, "host: %s", line.c_str());
+  };
+}
+
+}  // namespace
 
 struct LinkWiring::Parts {
-  Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort)
+  Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort, SupportLog* log)
       : flags(flags), ticks(ticks), status(status),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
         transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport()),
-        handsFree(*serviceControl, status, ticks, flags.hostRunning),
-        host{flags, status, ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), PrintDiagnostic} {}
+        handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
+        host{flags, status, ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log), log} {}
 
   SharedFlags& flags;
   const Ticks& ticks;
@@ -36,8 +47,8 @@ struct LinkWiring::Parts {
 };
 
 LinkWiring::LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window,
-                       std::uint16_t linkTcpPort)
-    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort)), window_(window) {}
+                       std::uint16_t linkTcpPort, SupportLog* log)
+    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, log)), window_(window) {}
 
 LinkWiring::~LinkWiring() = default;
 

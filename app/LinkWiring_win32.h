@@ -8,6 +8,7 @@
 
 #include "app/MainDialogLifecycle.h"
 #include "base/Ticks.h"
+#include "diag/SupportLog.h"
 #include "link/SharedFlags.h"
 #include "link/StatusPanel.h"
 
@@ -16,9 +17,9 @@ namespace tavrel {
 class LinkWiring final : public LinkPart {
  public:
   // window: the main dialog, whose monitor is the touch target. linkTcpPort 0: the car unit
-  // over Bluetooth; otherwise loopback TCP on that port.
+  // over Bluetooth; otherwise loopback TCP on that port. log: the support log, or nullptr.
   LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window,
-             std::uint16_t linkTcpPort);
+             std::uint16_t linkTcpPort, SupportLog* log);
   ~LinkWiring() override;
   LinkWiring(const LinkWiring&) = delete;
   LinkWiring& operator=(const LinkWiring&) = delete;

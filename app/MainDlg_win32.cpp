@@ -16,6 +16,7 @@
 #include "autostart/LogonTaskXml.h"
 #include "base/Ticks.h"
 #include "base/WideText.h"
+#include "diag/LoggedStatusPanel.h"
 #include "link/SharedFlags.h"
 #include "power/PowerWatch.h"
 #include "res/resource.h"
@@ -87,11 +88,12 @@ class CAboutDlg : public CModalDialog {
 
 class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
  public:
-  CMainDlg(HINSTANCE instance, const std::string& iniPath, const StartOptions& options)
+  CMainDlg(HINSTANCE instance, const std::string& iniPath, const StartOptions& options, SupportLog* log)
       : CModalDialog(IDD_TAVREL_HOST_WIN_DIALOG),
         instance_(instance),
         iniPath_(iniPath),
         options_(options),
+        log_(log),
         appTitle_(ApplicationTitle()),
         windowIcon_(::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
         settings_(CreateSettingsStore(iniPath)),
@@ -146,6 +148,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   HINSTANCE instance_;
   std::string iniPath_;
   StartOptions options_;
+  SupportLog* log_;
   std::wstring appTitle_;
 
   CControl carUnitLine_;
@@ -189,9 +192,11 @@ BOOL CMainDlg::OnInitDialog() {
     return FALSE;
   }
 
-  link_ = new LinkWiring(shared.flags, shared.ticks, shared.status, hwnd, options_.linkTcpPort);
+  // With the support log, the status lines' changes go there too. Never freed, like the rest.
+  StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
+  link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd, options_.linkTcpPort, log_);
   powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
-                               *CreateSystemPowerActions().release(), shared.ticks);
+                               *CreateSystemPowerActions().release(), shared.ticks, log_);
   lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,
                                                      static_cast<WindowPart&>(*this), *link_,
                                                      static_cast<PowerPart&>(*this));
@@ -379,8 +384,8 @@ void CMainDlg::RemoveTrayIcon() {
 
 }  // namespace
 
-int RunMainDialog(HINSTANCE instance, const std::string& iniPath, const StartOptions& options) {
-  CMainDlg dialog(instance, iniPath, options);
+int RunMainDialog(HINSTANCE instance, const std::string& iniPath, const StartOptions& options, SupportLog* log) {
+  CMainDlg dialog(instance, iniPath, options, log);
   return static_cast<int>(dialog.DoModal());
 }
 

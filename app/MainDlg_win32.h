@@ -8,8 +8,10 @@
 
 namespace tavrel {
 
+class SupportLog;
+
 // Runs the main dialog modally and returns its result once it has ended. iniPath: the
-// settings file (UTF-8; empty when there is none).
-int RunMainDialog(HINSTANCE instance, const std::string& iniPath, const StartOptions& options);
+// settings file (UTF-8; empty when there is none). log: the support log, nullptr for none.
+int RunMainDialog(HINSTANCE instance, const std::string& iniPath, const StartOptions& options, SupportLog* log);
 
 }  // namespace tavrel

@@ -11,12 +11,17 @@
 #include "app/MainDlg_win32.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
+#include "app/SupportLogStart.h"
 #include "base/WideText.h"
 #include "settings/DefaultSettings.h"
 #include "settings/SettingsPath.h"
+#include "settings/SettingsStore.h"
 
 namespace tavrel {
 namespace {
+
+// The bounded wait at exit for the support log to write what is queued.
+constexpr int SupportLogStopMs = 2000;
 
 std::vector<std::string> SplitCommandLine(const wchar_t* commandLine) {
   std::vector<std::string> args;
@@ -34,8 +39,9 @@ class CTavrel_host_winApp {
 
   // Start-up, once, on the user-interface thread: common controls; then either the autostart
   // command alone (no restart registration, no settings file, no window), or the restart
-  // registration, the settings file's path, the default settings file and the main dialog run
-  // modally. Returns FALSE: the program ends when the command or the dialog has ended.
+  // registration, the settings file's path, the default settings file, the support log when
+  // the settings ask for it, and the main dialog run modally. Returns FALSE: the program ends
+  // when the command or the dialog has ended.
   BOOL InitInstance() {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -54,7 +60,16 @@ class CTavrel_host_winApp {
     std::string iniPath = ChooseSettingsPath(*CreateSystemSettingsFolders());
     EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
 
-    RunMainDialog(instance_, iniPath, options_);
+    // Never freed: a thread that ends late may still write to it.
+    SupportLogFile* log = StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)),
+                                          CreateSystemLogClock(), CreateLogFile())
+                              .release();
+
+    RunMainDialog(instance_, iniPath, options_, log);
+    if (log) {
+      log->Write("Tavrel ends");
+      log->Stop(SupportLogStopMs);
+    }
     return FALSE;
   }
 

@@ -17,6 +17,12 @@ class WorkerThread {
   // Forced end (TerminateThread with exit code 0xFFFFFFFF on Windows). Where a thread cannot
   // be killed (POSIX), it is left to end by itself.
   virtual void Terminate() = 0;
+  // The body's return value once the thread has ended; false while it runs (and where the
+  // thread does not tell).
+  virtual bool ExitCode(unsigned& code) {
+    (void)code;
+    return false;
+  }
 };
 
 // The usual stop: wait at most timeoutMs, then end by force. True when it ended by itself.

@@ -4,8 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "link/StatusPanel.h"
 #include "base/Ticks.h"
+#include "diag/SupportLog.h"
+#include "link/StatusPanel.h"
 
 namespace tavrel {
 
@@ -50,20 +51,28 @@ class HandsFreeControl {
   virtual void Stop() = 0;
 };
 
-// HandsFreeControl over the service control manager.
+// HandsFreeControl over the service control manager; each operation and its result go to the
+// support log, when there is one.
 class HeadsetService final : public HandsFreeControl {
  public:
   HeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
-                 const std::atomic<int>& hostRunning)
-      : control_(control), status_(status), ticks_(ticks), hostRunning_(hostRunning) {}
-  void Restart() override { RestartHeadsetService(control_, status_, ticks_); }
-  void Stop() override { StopHeadsetService(control_, status_, ticks_, hostRunning_); }
+                 const std::atomic<int>& hostRunning, SupportLog* log = nullptr)
+      : control_(control), status_(status), ticks_(ticks), hostRunning_(hostRunning), log_(log) {}
+  void Restart() override {
+    bool done = RestartHeadsetService(control_, status_, ticks_);
+    WriteLogLine(log_, "hands-free service restart: %s", done ? "done" : "failed");
+  }
+  void Stop() override {
+    bool done = StopHeadsetService(control_, status_, ticks_, hostRunning_);
+    WriteLogLine(log_, "hands-free service stop: %s", done ? "done" : "failed");
+  }
 
  private:
   ServiceControl& control_;
   StatusPanel& status_;
   const Ticks& ticks_;
   const std::atomic<int>& hostRunning_;
+  SupportLog* log_;
 };
 
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bluetooth/testing/FakeServiceControl.h"
+#include "diag/testing/RecordingSupportLog.h"
 #include "link/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
@@ -91,6 +92,18 @@ TEST_F(HeadsetFixture, FailuresShowTheOperationsFailureTextAndCloseWhatWasOpened
     EXPECT_TRUE(restartControl.open.empty());
     EXPECT_TRUE(stopControl.open.empty());
   }
+}
+
+TEST_F(HeadsetFixture, TheSupportLogGetsEachOperationWithItsResult) {
+  testing::RecordingSupportLog supportLog;
+  HeadsetService service(control, status, ticks, hostRunning, &supportLog);
+  service.Restart();
+  service.Stop();
+  control.serviceExists = false;
+  service.Restart();
+  service.Stop();
+  EXPECT_EQ(supportLog.Texts(), (Texts{"hands-free service restart: done", "hands-free service stop: done",
+                                       "hands-free service restart: failed", "hands-free service stop: failed"}));
 }
 
 TEST_F(HeadsetFixture, RestartDoesNotStartAServiceThatDoesNotStopInTime) {

@@ -185,6 +185,8 @@ class Host {
       Diagnostic("\nAfter Accept\n");
       HostText(Format("rfcomm ホスト:\t[%04x:%08x:ch.%d]から接続されました", High16(peer.address),
                       Low32(peer.address), peer.channel));
+      WriteLogLine(env_.log, "link start: %04x:%08x channel %d", High16(peer.address), Low32(peer.address),
+                   peer.channel);
       Serve(connection);
       break;
     }
@@ -201,11 +203,27 @@ class Host {
     while (worker && Running() && flags_.linkLost == 0) {
       if (worker->WaitFor(env_.ticks.ToMs(1))) break;
     }
+    // A worker that raised linkLost, or saw the program close, usually ends before the host
+    // looks again: those reasons come before its own end.
+    const char* reason = !worker             ? "no worker thread"
+                         : flags_.linkLost != 0 ? "link lost"
+                         : !Running()           ? "stop"
+                                                : "the worker ended";
     flags_.linkLost = 0;
     flags_.linkActive = 0;
     if (worker) {
-      StopWorkerThread(*worker, env_.ticks.ScaleMs(WorkerStopMs));
+      bool stopped = StopWorkerThread(*worker, env_.ticks.ScaleMs(WorkerStopMs));
+      unsigned exitCode = 0;
+      if (!stopped) {
+        WriteLogLine(env_.log, "link end: %s, the worker ended by force", reason);
+      } else if (worker->ExitCode(exitCode)) {
+        WriteLogLine(env_.log, "link end: %s, worker exit code %u", reason, exitCode);
+      } else {
+        WriteLogLine(env_.log, "link end: %s", reason);
+      }
       worker.reset();
+    } else {
+      WriteLogLine(env_.log, "link end: %s", reason);
     }
     // A worker that raised linkLost while being stopped must not end the next link at once.
     flags_.linkLost = 0;

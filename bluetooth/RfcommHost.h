@@ -5,6 +5,7 @@
 
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
+#include "diag/SupportLog.h"
 #include "link/SharedFlags.h"
 #include "base/Socket.h"
 #include "link/StatusPanel.h"
@@ -27,6 +28,8 @@ struct HostEnvironment {
   WorkerStarter startWorker;
   // The diagnostic lines; nothing depends on them.
   std::function<void(const std::string& line)> diagnostic;
+  // The support log, when there is one: each link's start and its end with the reason.
+  SupportLog* log = nullptr;
 };
 
 // The host thread's body: find the car unit, offer the service, wait for the car unit,

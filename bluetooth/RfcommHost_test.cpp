@@ -8,6 +8,7 @@
 
 #include "bluetooth/testing/FakeHostTransport.h"
 #include "bluetooth/testing/FakeWorkers.h"
+#include "diag/testing/RecordingSupportLog.h"
 #include "link/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
@@ -240,6 +241,43 @@ TEST_F(HostFixture, EveryEndOfALinkClosesItAndWaitsAgainFromPeriodOne) {
               (Texts{"Delete", "CloseListener", "Cleanup", "Startup"}));
     Texts texts = status.Texts(StatusControl::HostLine);
     EXPECT_EQ(Texts(texts.end() - 4, texts.end()), (Texts{Preparing, Registered, WaitText(1, -1), StandingBy}));
+  }
+}
+
+TEST_F(HostFixture, TheSupportLogGetsEachLinksStartAndItsEndWithTheReason) {
+  struct Case {
+    WorkerScript script;
+    const char* end;
+  } cases[] = {
+      {{.raiseLinkLostAt = 2, .exitCode = 3}, "link end: link lost, worker exit code 3"},
+      {{.endAt = 2, .exitCode = 3}, "link end: the worker ended, worker exit code 3"},
+      {{.clearHostRunningAt = 2}, "link end: stop, worker exit code 0"},
+      {{.failsToStart = true}, "link end: no worker thread"},
+      {{.raiseLinkLostAt = 2, .ignoresStop = true}, "link end: link lost, the worker ended by force"},
+      // The worker ends at the wait where it raised linkLost or saw the program close.
+      {{.raiseLinkLostAt = 2, .endAt = 2, .exitCode = 3}, "link end: link lost, worker exit code 3"},
+      {{.endAt = 2, .clearHostRunningAt = 2}, "link end: stop, worker exit code 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    SharedFlags flags;
+    flags.hostRunning = 1;
+    RecordingStatusPanel status;
+    EventLog log;
+    FakeHostTransport transport{log};
+    FakeHandsFree handsFree{log};
+    transport.onWait = [&](int cycle, int wait) {
+      if (cycle == 2) flags.hostRunning = 0;
+      return cycle == 1 && wait == 3 ? 1 : 0;
+    };
+    testing::RecordingSupportLog supportLog;
+    HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log),
+                        {}, &supportLog};
+    auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
+    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) flags.hostRunning = 0;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(supportLog.Texts(), (Texts{"link start: 00aa:bbccddee channel 3", c.end}));
   }
 }
 

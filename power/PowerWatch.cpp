@@ -34,8 +34,9 @@ void TakePowerAction(int powerOffMode, PowerActions& actions) {
   }
 }
 
-PowerWatch::PowerWatch(SharedFlags& flags, MonitorList& monitors, PowerActions& actions, const Ticks& ticks)
-    : flags_(flags), monitors_(monitors), actions_(actions), ticks_(ticks) {}
+PowerWatch::PowerWatch(SharedFlags& flags, MonitorList& monitors, PowerActions& actions, const Ticks& ticks,
+                       SupportLog* log)
+    : flags_(flags), monitors_(monitors), actions_(actions), ticks_(ticks), log_(log) {}
 
 PowerWatch::~PowerWatch() { Stop(); }
 
@@ -75,19 +76,31 @@ unsigned PowerWatch::RunPowerWatch() {
   int countdown = wait;
 
   // Waiting for the car unit: its monitor has not been seen yet, so nothing counts.
+  WriteLogLine(log_, "power watch: waiting for the car unit's monitor (auto_power_off=%d, auto_power_off_wait=%d)",
+               powerOffMode_, powerOffWait_);
   while (!CarMonitorFound(monitors_)) {
     if (!SleepTicks(3)) return 0;
   }
+  WriteLogLine(log_, "power watch: car unit monitor seen");
 
   // Watching: every poll without the monitor counts; any poll with it restores the wait.
+  bool seen = true;
   while (flags_.powerWatchRunning != 0) {
     // A stop during the sleep ends the watch without another poll, so no action follows it.
     if (!SleepTicks(1)) return 0;
     if (CarMonitorFound(monitors_)) {
+      if (!seen) WriteLogLine(log_, "power watch: car unit monitor seen again, countdown stopped");
+      seen = true;
       countdown = wait;
       continue;
     }
+    if (seen) WriteLogLine(log_, "power watch: car unit monitor gone, countdown of %d polls starts", countdown);
+    seen = false;
     if (--countdown > 0) continue;
+    static constexpr const char* actionNames[] = {"no action", "shut down", "hibernate", "suspend"};
+    WriteLogLine(log_, "power watch: countdown over: %s (again after %d polls without the monitor)",
+                 powerOffMode_ >= 1 && powerOffMode_ <= 3 ? actionNames[powerOffMode_] : actionNames[0],
+                 kCountdownAfterAction);
     TakePowerAction(powerOffMode_, actions_);
     countdown = kCountdownAfterAction;
   }

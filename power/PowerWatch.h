@@ -8,6 +8,7 @@
 #include "link/SharedFlags.h"
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
+#include "diag/SupportLog.h"
 
 namespace tavrel {
 
@@ -40,10 +41,12 @@ void TakePowerAction(int powerOffMode, PowerActions& actions);
 
 // Turns the PC off, hibernates or suspends it once the car unit's monitor has been gone for
 // powerOffWait consecutive polls. Runs on a thread of its own; the main dialog starts it
-// when auto_power_off is above 0 and stops it when it is destroyed.
+// when auto_power_off is above 0 and stops it when it is destroyed. Its decisions (monitor
+// seen or gone, countdown started, action taken) go to the support log, when there is one.
 class PowerWatch {
  public:
-  PowerWatch(SharedFlags& flags, MonitorList& monitors, PowerActions& actions, const Ticks& ticks);
+  PowerWatch(SharedFlags& flags, MonitorList& monitors, PowerActions& actions, const Ticks& ticks,
+             SupportLog* log = nullptr);
   ~PowerWatch();
   PowerWatch(const PowerWatch&) = delete;
   PowerWatch& operator=(const PowerWatch&) = delete;
@@ -79,6 +82,7 @@ class PowerWatch {
   MonitorList& monitors_;
   PowerActions& actions_;
   const Ticks& ticks_;
+  SupportLog* log_;
   int powerOffMode_ = 1;
   int powerOffWait_ = 30;
   std::mutex sleepMutex_;

@@ -95,6 +95,37 @@ TEST(PowerWatch, ModesAbove3CountButNeverAct) {
   EXPECT_TRUE(RunWatch(99, 0, RemovedAt6, 300).empty());
 }
 
+TEST(PowerWatch, TheSupportLogGetsEachDecisionAtItsPoll) {
+  // Seen at poll 1, gone at 6, back at 20, gone again from 21: acts at poll 50 and 110.
+  auto carPresent = [](int poll) { return poll <= 5 || poll == 20; };
+  SharedFlags flags;
+  ScriptedMonitors monitors(flags, carPresent, 120);
+  RecordingActions actions(monitors);
+  struct PollLog final : SupportLog {
+    explicit PollLog(ScriptedMonitors& m) : monitors(m) {}
+    void Add(int, std::string_view text) override {
+      lines.push_back(std::string(text) + " @" + std::to_string(monitors.polls));
+    }
+    ScriptedMonitors& monitors;
+    std::vector<std::string> lines;
+  } log(monitors);
+  Ticks ticks{0};
+  PowerWatch watch(flags, monitors, actions, ticks, &log);
+  watch.StoreValues(2, 30);
+  flags.powerWatchRunning = 1;
+  watch.RunPowerWatch();
+  EXPECT_THAT(log.lines,
+              testing::ElementsAre(
+                  "power watch: waiting for the car unit's monitor (auto_power_off=2, auto_power_off_wait=30) @0",
+                  "power watch: car unit monitor seen @1",
+                  "power watch: car unit monitor gone, countdown of 30 polls starts @6",
+                  "power watch: car unit monitor seen again, countdown stopped @20",
+                  "power watch: car unit monitor gone, countdown of 30 polls starts @21",
+                  "power watch: countdown over: hibernate (again after 60 polls without the monitor) @50",
+                  "power watch: countdown over: hibernate (again after 60 polls without the monitor) @110"));
+  EXPECT_THAT(actions.taken, testing::ElementsAre("hibernate@50", "hibernate@110"));
+}
+
 TEST(PowerWatch, OnlyTheCarUnitsSizesCount) {
   struct Case {
     MonitorRect rect;

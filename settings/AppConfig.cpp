@@ -42,12 +42,15 @@ PowerSettings ReadPowerSettings(SettingsStore& settings) {
   return power;
 }
 
+int ReadDiagLog(SettingsStore& settings) { return settings.ReadInt(kConfig, "diag_log", 0); }
+
 AppConfig ReadAppConfig(SettingsStore& settings) {
   AppConfig config;
   config.window = ReadWindowPosition(settings);
   config.keys = ReadKeyChordTexts(settings);
   config.nmea = ReadNmeaSettings(settings);
   config.power = ReadPowerSettings(settings);
+  config.diagLog = ReadDiagLog(settings);
   return config;
 }
 

@@ -6,7 +6,7 @@
 
 namespace tavrel {
 
-// The twelve settings of tavrel_config.ini, each with the value the code uses when the key is
+// The thirteen settings of tavrel_config.ini, each with the value the code uses when the key is
 // missing. The main dialog reads them in four groups, each just before handing it on.
 
 // [window] left, top: the main window's top-left corner in screen pixels.
@@ -44,13 +44,17 @@ struct AppConfig {
   KeyChordTexts keys;
   NmeaSettings nmea;
   PowerSettings power;
+  // [config] diag_log: 1 writes the support log beside the settings file. Not in the default
+  // text: the log is for the times someone asks for it.
+  int diagLog = 0;
 };
 
 WindowPosition ReadWindowPosition(SettingsStore& settings);
 KeyChordTexts ReadKeyChordTexts(SettingsStore& settings);
 NmeaSettings ReadNmeaSettings(SettingsStore& settings);
 PowerSettings ReadPowerSettings(SettingsStore& settings);
-// All four groups, in the order the main dialog reads them.
+int ReadDiagLog(SettingsStore& settings);
+// All four groups, in the order the main dialog reads them, and diag_log.
 AppConfig ReadAppConfig(SettingsStore& settings);
 
 // The only write: [window] top, then left. False when either could not be written.

@@ -55,6 +55,24 @@ TEST(AppConfig, ValuesThatAreNotNumbers) {
   EXPECT_EQ(c.keys.backBtn, "0111007B");
 }
 
+TEST(AppConfig, DiagLogIsReadAsANumber) {
+  struct Case {
+    const char* text;
+    int diagLog;
+  } cases[] = {
+      {"[config]\r\ndiag_log=1\r\n", 1},
+      {"[config]\r\ndiag_log=0\r\n", 0},
+      {"[config]\r\ndiag_log=\r\n", 0},
+      {"[config]\r\n", 0},
+      {"[window]\r\ndiag_log=1\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeSettingsStore settings(c.text);
+    EXPECT_EQ(ReadAppConfig(settings).diagLog, c.diagLog);
+  }
+}
+
 TEST(AppConfig, WindowPositionIsWrittenTopThenLeft) {
   FakeSettingsStore settings;
   EXPECT_TRUE(WriteWindowPosition(settings, {-1500, 200}));

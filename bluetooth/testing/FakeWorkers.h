@@ -14,6 +14,7 @@ struct WorkerScript {
   int clearHostRunningAt = 0;  // the program closes at this wait (0: never)
   bool ignoresStop = false;    // keeps running after linkActive is cleared
   bool failsToStart = false;   // no thread could be made
+  unsigned exitCode = 0;       // what the worker returns when it ends
 };
 
 // A connection worker without a thread: the host's waits on it drive the script, so the
@@ -35,6 +36,10 @@ class FakeWorker : public WorkerThread {
     return false;
   }
   void Terminate() override { log_.Add("Terminate"); }
+  bool ExitCode(unsigned& code) override {
+    if (ended_) code = script_.exitCode;
+    return ended_;
+  }
 
  private:
   WorkerScript script_;

@@ -19,6 +19,7 @@ inline void ExpectCodeDefaults(const AppConfig& c) {
   EXPECT_DOUBLE_EQ(c.nmea.ewVectorAdjust, 1.025);
   EXPECT_EQ(c.power.autoPowerOff, 0);
   EXPECT_EQ(c.power.autoPowerOffWait, 30);
+  EXPECT_EQ(c.diagLog, 0);
 }
 
 // The settings the default file sets. "menu_btn= 0111007A": the blank after '=' is not part
@@ -36,6 +37,7 @@ inline void ExpectDefaultFileSettings(const AppConfig& c) {
   EXPECT_DOUBLE_EQ(c.nmea.ewVectorAdjust, 1.025);
   EXPECT_EQ(c.power.autoPowerOff, 0);
   EXPECT_EQ(c.power.autoPowerOffWait, 30);
+  EXPECT_EQ(c.diagLog, 0);
 }
 
 }  // namespace tavrel

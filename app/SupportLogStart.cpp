@@ -1,0 +1,25 @@
+#include "app/SupportLogStart.h"
+
+#include "settings/SettingsLines.h"
+
+namespace tavrel {
+
+std::string SupportLogPath(const std::string& iniPath) {
+  if (iniPath.empty()) return {};
+  std::size_t slash = iniPath.find_last_of("\\/");
+  std::string folder = slash == std::string::npos ? std::string() : iniPath.substr(0, slash + 1);
+  return folder + std::string(SupportLogFileName);
+}
+
+std::unique_ptr<SupportLogFile> StartSupportLog(const std::string& iniPath, const AppConfig& config,
+                                                std::unique_ptr<LogClock> clock, std::unique_ptr<LogFile> file,
+                                                std::uint64_t limitBytes) {
+  if (config.diagLog <= 0 || iniPath.empty()) return nullptr;
+  auto log = std::make_unique<SupportLogFile>(std::move(clock), std::move(file), SupportLogPath(iniPath), limitBytes);
+  WriteLogLine(log.get(), "Tavrel starts, settings file %s", iniPath.c_str());
+  for (const std::string& line : SettingsLines(config)) WriteLogLine(log.get(), "settings: %s", line.c_str());
+  log->Start();
+  return log;
+}
+
+}  // namespace tavrel

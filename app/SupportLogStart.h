@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "diag/LogClock.h"
+#include "diag/LogFile.h"
+#include "diag/SupportLogFile.h"
+#include "settings/AppConfig.h"
+
+namespace tavrel {
+
+inline constexpr std::string_view SupportLogFileName = "tavrel.log";
+
+// The support log's file: tavrel.log in the settings file's folder. Empty without a settings
+// path.
+std::string SupportLogPath(const std::string& iniPath);
+
+// The support log, when diag_log is above 0 and there is a settings path: its writer thread
+// running, and its first lines written (the start, then every setting as read). nullptr
+// otherwise, and then no file is made. A log that cannot be written changes nothing else.
+std::unique_ptr<SupportLogFile> StartSupportLog(const std::string& iniPath, const AppConfig& config,
+                                                std::unique_ptr<LogClock> clock, std::unique_ptr<LogFile> file,
+                                                std::uint64_t limitBytes = RotatingLogFile::DefaultLimitBytes);
+
+}  // namespace tavrel

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The support log under Wine, in a fresh prefix on an own Xvfb: with diag_log=1 a session with
+# two links (one lost when the car unit simulator leaves, one ended by quitting) writes
+# tavrel.log beside the settings file: the start and the settings, the status lines' changes,
+# the host's diagnostic lines, each link's start and end with the reason, the hands-free
+# service's results (it does not exist under Wine, so they fail), and the end. Without the key
+# no log is made.
+#
+# usage: support_log_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
+set -u
+tavrel=$1
+probe=$2
+sim=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tools/env.sh"
+tavrel_fresh_wine
+export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
+
+tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
+tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
+# Debian's Wine reports Windows 7 unless told otherwise.
+tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+probe() {
+  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
+  local rc=$?
+  cat "$fresh_work/probe.out"
+  grep '^winprobe:' "$fresh_work/probe.err" >&2
+  return $rc
+}
+
+ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
+ini="$ini_dir/tavrel_config.ini"
+log="$ini_dir/tavrel.log"
+mkdir -p "$ini_dir"
+
+tavrel_pid=
+start_tavrel() {
+  timeout -k 5 300 wine "$tavrel" "$@" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+  tavrel_pid=$!
+}
+# quit_tavrel: Yes to the quit prompt; fails when the program does not end within 30 s.
+quit_tavrel() {
+  probe close answer yes 10 >/dev/null
+  for _ in $(seq 300); do
+    kill -0 "$tavrel_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill "$tavrel_pid" 2>/dev/null
+  return 1
+}
+# The log without CR, as a reader sees its lines.
+log_lines() { tr -d '\r' <"$log" 2>/dev/null; }
+logged() { log_lines | grep -qF -- "$1"; }
+# line_of <fixed text> [after line]: the number of the first line holding it (after a line).
+line_of() { log_lines | grep -nF -- "$1" | cut -d: -f1 | awk -v after="${2:-0}" '$1 > after' | head -1; }
+
+echo "== diag_log=1: a session with a lost link and a link ended by quitting"
+printf '[config]\r\ndiag_log=1\r\nauto_power_off=0\r\n[window]\r\nleft=40\r\ntop=50\r\n' >"$ini"
+port=$(tavrel_free_port) || exit 1
+started=$(date +%s)
+start_tavrel --link-tcp "$port"
+probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 >/dev/null || fail "the window did not come up"
+
+# The handshake only: the simulator then leaves, and the worker finds the car unit gone.
+timeout -k 5 120 wine "$sim" --connect "127.0.0.1:$port" --scenario handshake >"$fresh_work/sim1.out" 2>&1 </dev/null ||
+  fail "the first simulator run failed: $(cat "$fresh_work/sim1.out")"
+tavrel_wait 300 logged "link end: link lost" || fail "no lost link in the log"
+
+timeout -k 5 180 wine "$sim" --connect "127.0.0.1:$port" --scenario demo --seconds 0 \
+  >"$fresh_work/sim2.out" 2>&1 </dev/null &
+sim_pid=$!
+probe wait-text linkLine '\t\t<リンク完了>' 60 >/dev/null || fail "the second link did not complete"
+quit_tavrel || fail "tavrel.exe did not end after Yes"
+wait "$sim_pid" 2>/dev/null
+
+if [ ! -f "$log" ]; then
+  fail "no tavrel.log beside the settings file"
+else
+  # Every line starts with the local time to the millisecond and ends in CR LF.
+  bad=$(grep -cvaE $'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} .*\r$' "$log")
+  [ "$bad" = 0 ] || fail "$bad lines without the time stamp or CR LF"
+  iconv -f UTF-8 -t UTF-8 "$log" >/dev/null 2>&1 || fail "the log is not UTF-8"
+  first_stamp=$(head -1 "$log" | cut -c1-19)
+  skew=$(($(date -d "$first_stamp" +%s) - started))
+  [ "$skew" -ge -5 ] && [ "$skew" -le 120 ] || fail "the first line's time $first_stamp is not the local start time"
+
+  tab=$'\t'
+  for text in "Tavrel starts, settings file C:\\users\\" \
+    "settings: [config] diag_log=1" "settings: [config] auto_power_off=0" "settings: [config] menu_btn=0111007A" \
+    "settings: [window] top=50" "settings: [window] left=40" \
+    "carUnitLine: 車載器:$tab$tab[127.0.0.1:$port]" \
+    "hostLine: rfcomm ホスト:${tab}車載器からの接続待ち..." \
+    "hostLine: rfcomm ホスト:${tab}接続待ち...1回目(あと -1 秒待機)" \
+    "hands-free service restart: failed" "linkLine: ヘッドセットサービスの再起動に失敗しました" \
+    "hands-free service stop: failed" "linkLine: ヘッドセットサービスの停止に失敗しました" \
+    "host: Local Bluetooth device is " "host: Connection came from 00007f000001 to channel " \
+    "hostLine: rfcomm ホスト:$tab[0000:7f000001:ch." \
+    "linkLine: 接続ウエイト (あと 2 秒待機)" "linkLine: $tab$tab<リンク率 75%>" "linkLine: $tab$tab<リンク完了>"; do
+    logged "$text" || fail "not in the log: [$text]"
+  done
+  start1=$(line_of "link start: 0000:7f000001 channel ")
+  lost=$(line_of "link end: link lost, worker exit code ")
+  start2=$(line_of "link start: 0000:7f000001 channel " "${lost:-0}")
+  stop=$(line_of "link end: stop, worker exit code 0" "${start2:-0}")
+  ends=$(line_of "Tavrel ends" "${stop:-0}")
+  [ -n "$start1" ] && [ -n "$lost" ] && [ "$start1" -lt "$lost" ] || fail "no link start before the lost link"
+  [ -n "$start2" ] && [ -n "$stop" ] && [ -n "$ends" ] || fail "no second link ended by the stop, then the end"
+  [ "$(log_lines | tail -1 | cut -c25-)" = "Tavrel ends" ] || fail "the last line is not the end"
+  # A status line is logged when it changes, and the detail text never.
+  log_lines | grep -qE 'BUTTON|TOUCH|detailText' && fail "the detail text is in the log"
+  dups=$(log_lines | cut -c25- | grep -E '^(carUnitLine|hostLine|linkLine): ' | uniq -d | head -1)
+  [ -z "$dups" ] || fail "a status line logged twice in a row: [$dups]"
+  echo "tavrel.log: $(wc -l <"$log") lines"
+fi
+
+echo "== no diag_log: no log"
+cp "$log" "$fresh_work/session.log" 2>/dev/null
+rm -f "$log"
+printf '[config]\r\nauto_power_off=0\r\n' >"$ini"
+start_tavrel --link-tcp "$((port + 1))"
+probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 >/dev/null || fail "the window did not come up"
+quit_tavrel || fail "tavrel.exe did not end after Yes"
+[ ! -e "$log" ] || fail "a log without diag_log"
+
+echo "== an unwritable log: a folder in its place changes nothing"
+printf '[config]\r\ndiag_log=1\r\nauto_power_off=0\r\n' >"$ini"
+mkdir -p "$log"
+start_tavrel --link-tcp "$((port + 2))"
+out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 text linkLine text detailText)
+[ "$(sed -n 2p <<<"$out")" != "" ] || fail "the window did not come up with an unwritable log"
+grep -qi 'log' <<<"$(sed -n '3,$p' <<<"$out")" && fail "the window speaks of the log: $out"
+quit_tavrel || fail "tavrel.exe did not end after Yes with an unwritable log"
+[ -d "$log" ] || fail "the folder in the log's place was touched"
+
+if [ $failures -gt 0 ]; then
+  echo "--- tavrel.log of the session"; cat "$fresh_work/session.log" 2>/dev/null
+  echo "--- tavrel output"; cat "$fresh_work/tavrel.out"
+  exit 1
+fi
+echo "support log: all checks passed"
