@@ -16,16 +16,6 @@ std::size_t StatusTextCapacity(StatusControl control) {
   }
 }
 
-std::string_view CutAtCharacter(std::string_view text, std::size_t capacity) {
-  if (text.size() <= capacity) return text;
-  // The first byte left out must not continue a sequence; a sequence has at most 3 of them,
-  // and text that is no UTF-8 there is cut where it falls.
-  std::size_t end = capacity;
-  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
-  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = capacity;
-  return text.substr(0, end);
-}
-
 StatusMailbox::StatusMailbox(WindowDoorbell& doorbell) : doorbell(doorbell) {
   std::size_t total = 0;
   for (int i = 0; i < ControlCount; ++i) {

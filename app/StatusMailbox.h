@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/DetailText.h"
+#include "base/Utf8.h"
 #include "link/StatusPanel.h"
 
 namespace tavrel {
@@ -36,9 +37,6 @@ inline constexpr std::size_t CarUnitLineCapacity = sizeof("車載器:\t\t[]") - 
 inline constexpr std::size_t StatusLineCapacity = 256;
 std::size_t StatusTextCapacity(StatusControl control);
 
-// The longest start of `text` that fits `capacity` bytes without ending inside a UTF-8
-// sequence.
-std::string_view CutAtCharacter(std::string_view text, std::size_t capacity);
 
 // The product's status panel. The worker threads never wait for the user-interface thread:
 // a write copies its text into a free buffer of its control, makes it the control's newest

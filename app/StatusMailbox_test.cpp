@@ -66,29 +66,6 @@ TEST(StatusMailbox, WritersNeverWaitForTheWindow) {
   EXPECT_TRUE(resume);
 }
 
-// Texts cut at a capacity of 10 bytes: a sequence across the boundary goes whole, one that
-// ends on it stays whole.
-TEST(StatusMailbox, CutsOnlyAtACharacterBoundary) {
-  struct Case {
-    const char* text;
-    const char* kept;
-  } cases[] = {
-      {"0123456789", "0123456789"},
-      {"0123456789X", "0123456789"},
-      {"012345678\u00E9", "012345678"},          // 2 bytes at 9..10
-      {"01234567\u00E9X", "01234567\u00E9"},     // 2 bytes ending at the boundary
-      {"01234567\u3042", "01234567"},            // 3 bytes at 8..10
-      {"012345678\u3042", "012345678"},          // 3 bytes at 9..11
-      {"0123456\u3042X", "0123456\u3042"},       // 3 bytes ending at the boundary
-      {"0123456\U0001F600", "0123456"},          // 4 bytes at 7..10
-      {"01234567\U0001F600", "01234567"},        // 4 bytes at 8..11
-      {"012345678\U0001F600", "012345678"},      // 4 bytes at 9..12
-      {"012345\U0001F600X", "012345\U0001F600"},  // 4 bytes ending at the boundary
-      {"\u3042\u3042\u3042\u3042", "\u3042\u3042\u3042"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CutAtCharacter(c.text, 10), c.kept) << c.text;
-}
-
 TEST(StatusMailbox, TextsOfEveryLengthTheProgramWritesArriveWhole) {
   SilentWindow window;
   StatusMailbox mailbox(window);

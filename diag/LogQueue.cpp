@@ -2,15 +2,9 @@
 
 #include <cstring>
 
-namespace tavrel {
+#include "base/Utf8.h"
 
-std::size_t CutAtCharacter(std::string_view text, std::size_t capacity) {
-  if (text.size() <= capacity) return text.size();
-  std::size_t length = capacity;
-  // Back over continuation bytes (10xxxxxx) to the start of the character that does not fit.
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  return length;
-}
+namespace tavrel {
 
 LogQueue::LogQueue() {
   for (std::size_t i = 0; i < SlotCount; ++i) slots_[i].sequence.store(i, std::memory_order_relaxed);
@@ -24,7 +18,7 @@ bool LogQueue::TryPush(std::int64_t timeMs, int channel, std::string_view text) 
     auto lag = static_cast<std::ptrdiff_t>(sequence - position);
     if (lag == 0) {
       if (pushPosition_.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) {
-        std::size_t length = CutAtCharacter(text, LogEntry::TextCapacity);
+        std::size_t length = CutAtCharacter(text, LogEntry::TextCapacity).size();
         slot.entry.timeMs = timeMs;
         slot.entry.channel = static_cast<std::uint16_t>(channel);
         slot.entry.length = static_cast<std::uint16_t>(length);

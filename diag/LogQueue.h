@@ -17,10 +17,6 @@ struct LogEntry {
   std::string_view Text() const { return {text, length}; }
 };
 
-// The length of the longest start of text that fits in capacity bytes without cutting a
-// UTF-8 character in two.
-std::size_t CutAtCharacter(std::string_view text, std::size_t capacity);
-
 // A fixed ring of line slots (256 of 512 bytes) that any thread fills and one thread drains.
 // Filling takes no lock and never waits or allocates: a writer claims a slot by advancing the
 // write position, copies its line in and publishes it through the slot's sequence number; a

@@ -11,28 +11,6 @@
 namespace tavrel {
 namespace {
 
-TEST(CutAtCharacter, NeverSplitsAUtf8Character) {
-  struct Case {
-    const char* text;
-    std::size_t capacity;
-    std::size_t kept;
-  } cases[] = {
-      {"abc", 5, 3},
-      {"abc", 3, 3},
-      {"abcd", 3, 3},
-      {"aあ", 4, 4},            // a + three bytes: fits exactly
-      {"aあ", 3, 1},            // the cut would fall inside あ
-      {"aあ", 2, 1},
-      {"ab\xF0\x9F\x9A\x97", 5, 2},  // a four-byte character cut after two of its bytes
-      {"ab\xF0\x9F\x9A\x97", 6, 6},
-      {"\xE3\x81\x82", 1, 0},   // nothing fits
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.capacity));
-    EXPECT_EQ(CutAtCharacter(c.text, c.capacity), c.kept);
-  }
-}
-
 TEST(LogQueue, LinesComeOutInOrderWithTheirTimeAndChannelUntilFull) {
   auto queue = std::make_unique<LogQueue>();
   for (std::size_t i = 0; i < LogQueue::SlotCount; ++i) {
