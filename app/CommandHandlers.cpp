@@ -7,23 +7,23 @@ namespace tavrel {
 
 void CommandHandlers::VehicleData(const std::uint8_t* body) {
   // Both always: the writer itself tests whether the fix is due.
-  DecodeVehicleData(fix, body);
-  nmea.WriteNmeaSentences(fix);
+  DecodeVehicleData(fix_, body);
+  nmea_.WriteNmeaSentences(fix_);
 }
 
 void CommandHandlers::ButtonCommand(const std::uint8_t* body, int bodyLength, FrameSender& link) {
-  keys.HandleButtonCommand(body, bodyLength, link);
+  keys_.HandleButtonCommand(body, bodyLength, link);
 }
 
 void CommandHandlers::TouchCommand(const std::uint8_t* body, int bodyLength) {
-  touch.HandleTouchCommand(body, bodyLength);
+  touch_.HandleTouchCommand(body, bodyLength);
 }
 
-void CommandHandlers::MediaCommand(const std::uint8_t* body) { keys.HandleMediaCommand(body); }
+void CommandHandlers::MediaCommand(const std::uint8_t* body) { keys_.HandleMediaCommand(body); }
 
 void CommandHandlers::RefreshDetailText() {
-  if (!status.IsWindowVisible()) return;
-  status.SetText(StatusControl::DetailText, FormatDetailText(buttons, touchReport, fix, detail));
+  if (!status_.IsWindowVisible()) return;
+  status_.SetText(StatusControl::DetailText, FormatDetailText(buttons_, touchReport_, fix_, detail_));
 }
 
 }  // namespace tavrel

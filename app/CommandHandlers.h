@@ -18,8 +18,8 @@ class CommandHandlers : public CommandSink {
  public:
   CommandHandlers(VehicleFix& fix, NmeaWriter& nmea, TouchInjector& touch, KeyInjector& keys,
                   const ButtonState& buttons, const TouchReport& touchReport, StatusPanel& status)
-      : fix(fix), nmea(nmea), touch(touch), keys(keys), buttons(buttons), touchReport(touchReport),
-        status(status) {}
+      : fix_(fix), nmea_(nmea), touch_(touch), keys_(keys), buttons_(buttons), touchReport_(touchReport),
+        status_(status) {}
 
   void VehicleData(const std::uint8_t* body) override;
   void ButtonCommand(const std::uint8_t* body, int bodyLength, FrameSender& link) override;
@@ -30,14 +30,14 @@ class CommandHandlers : public CommandSink {
   void RefreshDetailText() override;
 
  private:
-  VehicleFix& fix;
-  NmeaWriter& nmea;
-  TouchInjector& touch;
-  KeyInjector& keys;
-  const ButtonState& buttons;
-  const TouchReport& touchReport;
-  StatusPanel& status;
-  DetailTextBuffer detail;  // the worker's own: a refresh allocates nothing
+  VehicleFix& fix_;
+  NmeaWriter& nmea_;
+  TouchInjector& touch_;
+  KeyInjector& keys_;
+  const ButtonState& buttons_;
+  const TouchReport& touchReport_;
+  StatusPanel& status_;
+  DetailTextBuffer detail_;  // the worker's own: a refresh allocates nothing
 };
 
 }  // namespace tavrel

@@ -40,7 +40,7 @@ TEST(CommandHandlers, TouchIsInjectedAndShown) {
 TEST(CommandHandlers, VehicleDataGoesToThePortsAndToTheDetailOnlyWhileTheWindowIsShown) {
   Program p;
   auto body = testing::VehicleBody::Satellite(35.5 * 3600, 139.25 * 3600);
-  std::vector<std::uint8_t> bytes(body.data(), body.data() + kVehicleDataBodyLength);
+  std::vector<std::uint8_t> bytes(body.data(), body.data() + VehicleDataBodyLength);
 
   p.status.SetVisible(false);
   p.Receive(bytes);

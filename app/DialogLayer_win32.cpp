@@ -3,40 +3,40 @@
 namespace tavrel {
 
 void CControl::SetWindowText(std::wstring_view text) {
-  if (hwnd) ::SetWindowTextW(hwnd, std::wstring(text).c_str());
+  if (hwnd_) ::SetWindowTextW(hwnd_, std::wstring(text).c_str());
 }
 
 std::wstring CControl::GetWindowText() const {
-  if (!hwnd) return std::wstring();
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  if (!hwnd_) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
 void CControl::ShowWindow(int command) {
-  if (hwnd) ::ShowWindow(hwnd, command);
+  if (hwnd_) ::ShowWindow(hwnd_, command);
 }
 
-bool CControl::IsWindowVisible() const { return hwnd && ::IsWindowVisible(hwnd); }
+bool CControl::IsWindowVisible() const { return hwnd_ && ::IsWindowVisible(hwnd_); }
 
 void CDataExchange::Control(int id, CControl& control) {
-  control.hwnd = ::GetDlgItem(dialog, id);
-  control.id = id;
+  control.hwnd_ = ::GetDlgItem(dialog_, id);
+  control.id_ = id;
 }
 
-CModalDialog::CModalDialog(int templateId, HWND parent) : templateId(templateId), parent(parent) {}
+CModalDialog::CModalDialog(int templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
 
 INT_PTR CModalDialog::DoModal() {
-  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), parent,
+  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent_,
                            DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
 void CModalDialog::EndDialog(INT_PTR result) {
-  if (hwnd) ::EndDialog(hwnd, result);
+  if (hwnd_) ::EndDialog(hwnd_, result);
 }
 
 BOOL CModalDialog::OnInitDialog() {
-  CDataExchange exchange(hwnd);
+  CDataExchange exchange(hwnd_);
   DoDataExchange(exchange);
   return TRUE;
 }
@@ -69,7 +69,7 @@ INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wPar
   CModalDialog* dialog;
   if (message == WM_INITDIALOG) {
     dialog = reinterpret_cast<CModalDialog*>(lParam);
-    dialog->hwnd = window;
+    dialog->hwnd_ = window;
     ::SetWindowLongPtrW(window, DWLP_USER, lParam);
     return dialog->OnInitDialog();
   }
@@ -88,7 +88,7 @@ INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wPar
   }
   if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(window, DWLP_USER, 0);
-    dialog->hwnd = nullptr;
+    dialog->hwnd_ = nullptr;
   }
   if (!handled) return FALSE;
   if (ReturnsResultDirectly(message)) return static_cast<INT_PTR>(result);

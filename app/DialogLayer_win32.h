@@ -12,8 +12,8 @@ namespace tavrel {
 // A control of a dialog, reached through its window once bound.
 class CControl {
  public:
-  HWND GetSafeHwnd() const { return hwnd; }
-  int Id() const { return id; }
+  HWND GetSafeHwnd() const { return hwnd_; }
+  int Id() const { return id_; }
   void SetWindowText(std::wstring_view text);
   std::wstring GetWindowText() const;
   void ShowWindow(int command);
@@ -21,20 +21,20 @@ class CControl {
 
  private:
   friend class CDataExchange;
-  HWND hwnd = nullptr;
-  int id = 0;
+  HWND hwnd_ = nullptr;
+  int id_ = 0;
 };
 
 // Binds members to the controls of a dialog by id.
 class CDataExchange {
  public:
-  explicit CDataExchange(HWND dialog) : dialog(dialog) {}
+  explicit CDataExchange(HWND dialog) : dialog_(dialog) {}
   // Binds `control` to the child with this id. A missing control leaves it unbound, so every
   // call on it does nothing.
   void Control(int id, CControl& control);
 
  private:
-  HWND dialog;
+  HWND dialog_;
 };
 
 // A modal dialog built from a dialog template of the program's module.
@@ -48,7 +48,7 @@ class CModalDialog {
   // Runs the dialog until EndDialog; returns its result, or -1 when it could not be created.
   INT_PTR DoModal();
   void EndDialog(INT_PTR result);
-  HWND GetSafeHwnd() const { return hwnd; }
+  HWND GetSafeHwnd() const { return hwnd_; }
 
  protected:
   // Called once with the window created and before it is shown. The default binds the
@@ -63,13 +63,13 @@ class CModalDialog {
   virtual void OnOK() { EndDialog(IDOK); }
   virtual void OnCancel() { EndDialog(IDCANCEL); }
 
-  HWND hwnd = nullptr;
+  HWND hwnd_ = nullptr;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
 
-  int templateId;
-  HWND parent;
+  int templateId_;
+  HWND parent_;
 };
 
 }  // namespace tavrel

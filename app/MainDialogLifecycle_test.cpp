@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/EventLog.h"
 #include "settings/testing/FakeSettingsStore.h"
 
 namespace tavrel {
@@ -18,21 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class EventLog {
- public:
-  void Add(std::string event) {
-    std::lock_guard<std::mutex> lock(mutex);
-    events.push_back(std::move(event));
-  }
-  std::vector<std::string> Take() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return std::exchange(events, {});
-  }
-
- private:
-  std::mutex mutex;
-  std::vector<std::string> events;
-};
+using testing::EventLog;
 
 // The settings file, logging each key as it is read.
 class LoggedSettings : public SettingsStore {

@@ -129,7 +129,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
 
   // Hides the window, but only while the notification-area icon is there to bring it back.
   void HideToTray() {
-    if (trayIconShown_) ::ShowWindow(hwnd, SW_HIDE);
+    if (trayIconShown_) ::ShowWindow(hwnd_, SW_HIDE);
   }
 
   // WindowPart.
@@ -137,7 +137,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   void RemoveTrayIcon() override;
   void MoveWindow(const WindowPosition& position) override {
     // Used as it stands, even outside every monitor.
-    ::SetWindowPos(hwnd, HWND_TOP, position.left, position.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    ::SetWindowPos(hwnd_, HWND_TOP, position.left, position.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   }
   // PowerPart.
   bool StartPowerWatch(const PowerSettings& s) override {
@@ -173,9 +173,9 @@ BOOL CMainDlg::OnInitDialog() {
   CModalDialog::OnInitDialog();
   ThreadShared& shared = Shared();
   // Status writes reach this window from here on; no thread that writes runs yet.
-  shared.doorbell.Attach(hwnd);
+  shared.doorbell.Attach(hwnd_);
 
-  if (HMENU systemMenu = ::GetSystemMenu(hwnd, FALSE)) {
+  if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
     wchar_t aboutText[256] = {};
     if (::LoadStringW(instance_, IDS_ABOUTBOX, aboutText, 256) > 0) {
       ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
@@ -183,18 +183,18 @@ BOOL CMainDlg::OnInitDialog() {
     }
   }
 
-  ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
-  ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon_));
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
+  ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(windowIcon_));
 
   if (!IsWindows8OrLater()) {
     // An idle window: no notification-area icon, no settings, no threads.
-    ::MessageBoxW(hwnd, VersionMessage, appTitle_.c_str(), MB_OK);
+    ::MessageBoxW(hwnd_, VersionMessage, appTitle_.c_str(), MB_OK);
     return FALSE;
   }
 
   // With the support log, the status lines' changes go there too. Never freed, like the rest.
   StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
-  link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd, options_.linkTcpPort, log_);
+  link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort, log_);
   powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
                                *CreateSystemPowerActions().release(), shared.ticks, log_);
   lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,
@@ -258,22 +258,22 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
 
 bool CMainDlg::OnSysCommand(UINT command) {
   if ((command & 0xFFF0) != IDM_ABOUTBOX) return false;  // Close, Alt+F4 and the rest
-  CAboutDlg about(hwnd);
+  CAboutDlg about(hwnd_);
   about.DoModal();
   return true;
 }
 
 bool CMainDlg::OnPaint() {
-  if (!::IsIconic(hwnd)) return false;  // the dialog's normal painting
+  if (!::IsIconic(hwnd_)) return false;  // the dialog's normal painting
   PAINTSTRUCT paint;
-  HDC dc = ::BeginPaint(hwnd, &paint);
-  ::SendMessageW(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  HDC dc = ::BeginPaint(hwnd_, &paint);
+  ::SendMessageW(hwnd_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   RECT client;
-  ::GetClientRect(hwnd, &client);
+  ::GetClientRect(hwnd_, &client);
   int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
   int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
   ::DrawIcon(dc, x, y, windowIcon_);
-  ::EndPaint(hwnd, &paint);
+  ::EndPaint(hwnd_, &paint);
   return true;
 }
 
@@ -290,20 +290,20 @@ void CMainDlg::OnDestroy() {
 LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
   switch (static_cast<UINT>(mouseMessage)) {
     case WM_LBUTTONDOWN:
-      ::ShowWindow(hwnd, SW_SHOW);
-      ::SetForegroundWindow(hwnd);
+      ::ShowWindow(hwnd_, SW_SHOW);
+      ::SetForegroundWindow(hwnd_);
       break;
     case WM_RBUTTONDOWN: {
       RECT desktop;
       ::GetWindowRect(::GetDesktopWindow(), &desktop);
-      ::SetForegroundWindow(hwnd);
+      ::SetForegroundWindow(hwnd_);
       if (HMENU menu = ::LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAY_MENU))) {
         // Checked while the logon task exists, as the Task Scheduler says now: it may have
         // been changed from the command line or the Task Scheduler's own window.
         ::CheckMenuItem(menu, ID_TRAY_AUTOSTART,
                         MF_BYCOMMAND | (AutostartIsOn(*logonTask_) ? MF_CHECKED : MF_UNCHECKED));
         ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
-                         desktop.right, desktop.bottom, 0, hwnd, nullptr);
+                         desktop.right, desktop.bottom, 0, hwnd_, nullptr);
         ::DestroyMenu(menu);
       }
       break;
@@ -321,9 +321,9 @@ void CMainDlg::OnTaskbarCreated() {
 void CMainDlg::OnClose() {
   // What the default processing of a dialog does with a close request: a cancel command,
   // which is ignored.
-  ::PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDCANCEL)));
-  switch (::MessageBoxW(hwnd, QuitPrompt, appTitle_.c_str(), MB_YESNOCANCEL)) {
+  ::PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(hwnd_, IDCANCEL)));
+  switch (::MessageBoxW(hwnd_, QuitPrompt, appTitle_.c_str(), MB_YESNOCANCEL)) {
     case IDYES:
       EndDialog(0);
       break;
@@ -336,7 +336,7 @@ void CMainDlg::OnClose() {
 void CMainDlg::OnTrayAutostart() {
   AutostartOutcome outcome = SwitchAutostart(*logonTask_);
   if (!outcome.message.empty())
-    ::MessageBoxW(hwnd, Widen(outcome.message).c_str(), appTitle_.c_str(), MB_OK | MB_ICONERROR);
+    ::MessageBoxW(hwnd_, Widen(outcome.message).c_str(), appTitle_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void CMainDlg::OnResumeWait() {
@@ -346,7 +346,7 @@ void CMainDlg::OnResumeWait() {
 
 void CMainDlg::OnSavePosition() {
   RECT r;
-  ::GetWindowRect(hwnd, &r);
+  ::GetWindowRect(hwnd_, &r);
   if (r.top <= -10000 || r.left <= -10000) return;  // minimized windows lie at -32000
   WriteWindowPosition(*settings_, WindowPosition{r.left, r.top});
 }
@@ -372,7 +372,7 @@ void CMainDlg::AddTrayIcon() {
     trayIcon_ = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                                 16, 16, LR_DEFAULTCOLOR));
   }
-  trayRecord_ = TrayIconRecord(hwnd, trayIcon_);
+  trayRecord_ = TrayIconRecord(hwnd_, trayIcon_);
   // An icon the shell still has refuses a second add, but takes a modify.
   trayIconShown_ = ::Shell_NotifyIconW(NIM_ADD, &trayRecord_) || ::Shell_NotifyIconW(NIM_MODIFY, &trayRecord_);
 }

@@ -200,7 +200,7 @@ class Traffic {
     const bool noData = Chance(8);
     auto body = testing::VehicleBody::Satellite(degrees * 3600.0, 139.5 * 3600.0);
     if (noData) body.Flags(0x00, 0x80);
-    Bytes bytes(body.data(), body.data() + kVehicleDataBodyLength);
+    Bytes bytes(body.data(), body.data() + VehicleDataBodyLength);
     if (!Put(bytes, {85})) return;
     if (!noData) {
       char lat[32];

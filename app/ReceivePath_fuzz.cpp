@@ -74,7 +74,7 @@ void CheckNmeaWrite(std::string_view text) {
 void CheckNmeaWrites(const std::vector<testing::RecordingSerialPort::Event>& events, SerialPortHandle port1,
                      SerialPortHandle port2) {
   for (std::size_t i = 0; i < events.size(); ++i) {
-    Require(events[i].kind == testing::RecordingSerialPort::Event::kWrite, "a port opened or closed by a handler");
+    Require(events[i].kind == testing::RecordingSerialPort::Event::Write, "a port opened or closed by a handler");
     if (i % 2 == 0) {
       Require(events[i].port == port1, "port 2 written before port 1");
       CheckNmeaWrite(events[i].text);

@@ -16,15 +16,15 @@ std::size_t StatusTextCapacity(StatusControl control) {
   }
 }
 
-StatusMailbox::StatusMailbox(WindowDoorbell& doorbell) : doorbell(doorbell) {
+StatusMailbox::StatusMailbox(WindowDoorbell& doorbell) : doorbell_(doorbell) {
   std::size_t total = 0;
   for (int i = 0; i < ControlCount; ++i) {
-    controls[i].capacity = StatusTextCapacity(static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i));
-    total += controls[i].capacity * BuffersPerControl;
+    controls_[i].capacity = StatusTextCapacity(static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i));
+    total += controls_[i].capacity * BuffersPerControl;
   }
-  storage = std::make_unique<char[]>(total);
-  char* at = storage.get();
-  for (Control& control : controls) {
+  storage_ = std::make_unique<char[]>(total);
+  char* at = storage_.get();
+  for (Control& control : controls_) {
     for (Buffer& buffer : control.buffers) {
       buffer.text = at;
       at += control.capacity;
@@ -47,7 +47,7 @@ int StatusMailbox::Claim(Control& control) {
 void StatusMailbox::SetText(StatusControl control, std::string_view text) {
   const int slot = SlotOf(control);
   if (slot < 0 || slot >= ControlCount) return;
-  Control& c = controls[slot];
+  Control& c = controls_[slot];
   const int index = Claim(c);
   if (index < 0) return;
   Buffer& buffer = c.buffers[index];
@@ -60,27 +60,27 @@ void StatusMailbox::SetText(StatusControl control, std::string_view text) {
 }
 
 void StatusMailbox::ShowResumeButton() {
-  resumePending = true;
+  resumePending_ = true;
   RingOnce();
 }
 
 void StatusMailbox::RingOnce() {
-  if (!rung.exchange(true)) doorbell.Ring();
+  if (!rung_.exchange(true)) doorbell_.Ring();
 }
 
 std::vector<StatusUpdate> StatusMailbox::TakeTexts(bool& showResumeButton) {
   // Cleared first: a write that lands after this rings again, so nothing is left behind.
-  rung = false;
+  rung_ = false;
   std::vector<StatusUpdate> taken;
   for (int i = 0; i < ControlCount; ++i) {
-    const int index = controls[i].newest.exchange(-1, std::memory_order_acquire);
+    const int index = controls_[i].newest.exchange(-1, std::memory_order_acquire);
     if (index < 0) continue;
-    Buffer& buffer = controls[i].buffers[index];
+    Buffer& buffer = controls_[i].buffers[index];
     taken.push_back({static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i),
                      std::string(buffer.text, buffer.length)});
     buffer.taken.store(false, std::memory_order_release);
   }
-  showResumeButton = resumePending.exchange(false);
+  showResumeButton = resumePending_.exchange(false);
   return taken;
 }
 

@@ -58,7 +58,7 @@ class StatusMailbox : public StatusPanel {
 
   void SetText(StatusControl control, std::string_view text) override;
   void ShowResumeButton() override;
-  bool IsWindowVisible() override { return doorbell.IsWindowVisible(); }
+  bool IsWindowVisible() override { return doorbell_.IsWindowVisible(); }
 
   // User-interface thread: everything written since the last call, the newest text of each
   // control, in the order of the controls' ids; and whether the resume button was asked for.
@@ -84,11 +84,11 @@ class StatusMailbox : public StatusPanel {
   int Claim(Control& control);
   void RingOnce();
 
-  WindowDoorbell& doorbell;
-  std::unique_ptr<char[]> storage;
-  Control controls[ControlCount];
-  std::atomic<bool> resumePending{false};
-  std::atomic<bool> rung{false};
+  WindowDoorbell& doorbell_;
+  std::unique_ptr<char[]> storage_;
+  Control controls_[ControlCount];
+  std::atomic<bool> resumePending_{false};
+  std::atomic<bool> rung_{false};
 };
 
 }  // namespace tavrel

@@ -16,30 +16,7 @@ export LC_ALL=C.UTF-8  # winprobe's answers are UTF-8
 tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
 tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-
-# probe <winprobe commands...>: its answers, one per line (Wine output is read from a file).
-probe() {
-  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
-  local rc=$?
-  cat "$fresh_work/probe.out"
-  grep '^winprobe:' "$fresh_work/probe.err" >&2
-  return $rc
-}
-
-# expect <what> <got> <wanted>: a wanted text ending in * matches a prefix.
-expect() {
-  if [[ "$3" == *'*' ]]; then
-    [[ "$2" == "${3%\*}"* ]] && return 0
-  else
-    [[ "$2" == "$3" ]] && return 0
-  fi
-  fail "$1: got [$2], wanted [$3]"
-}
+tavrel_probe_helpers
 
 for exe in tavrel.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
 tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10

@@ -27,12 +27,7 @@ printf '[config]\r\nauto_power_off=0\r\n' >"$ini_dir/tavrel_config.ini"
 timeout -k 5 60 wine "$service" install >"$fresh_work/install.out" 2>&1 </dev/null
 grep -q '^running' "$fresh_work/install.out" || { echo "FAILED: stand-in service not running"; cat "$fresh_work/install.out"; exit 1; }
 
-probe() {
-  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
-  local rc=$?
-  cat "$fresh_work/probe.out"
-  return $rc
-}
+tavrel_probe_helpers
 
 timeout -k 5 300 wine "$tavrel" --link-tcp "$(tavrel_free_port)" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
 tavrel_pid=$!

@@ -18,44 +18,7 @@ export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
 tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
 tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-
-# probe <winprobe commands...>: its answers, one per line (Wine output is read from a file).
-probe() {
-  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
-  local rc=$?
-  cat "$fresh_work/probe.out"
-  grep '^winprobe:' "$fresh_work/probe.err" >&2
-  return $rc
-}
-
-# expect <what> <got> <wanted>: a wanted text ending in * matches a prefix, one starting with *
-# a suffix; every other character stands for itself.
-expect() {
-  if [[ "$3" == *'*' ]]; then
-    [[ "$2" == "${3%\*}"* ]] && return 0
-  elif [[ "$3" == '*'* ]]; then
-    [[ "$2" == *"${3#\*}" ]] && return 0
-  else
-    [[ "$2" == "$3" ]] && return 0
-  fi
-  fail "$1: got [$2], wanted [$3]"
-}
-
-# expect_lines <what> <got> <wanted lines...>
-expect_lines() {
-  local what=$1 got=$2 i=0
-  shift 2
-  mapfile -t lines <<<"$got"
-  for wanted in "$@"; do
-    expect "$what, answer $((i + 1))" "${lines[$i]:-}" "$wanted"
-    i=$((i + 1))
-  done
-}
+tavrel_probe_helpers
 
 # Debian's Wine reports Windows 7 unless told otherwise. With no window manager on Xvfb, Wine
 # waits two seconds for one whenever a managed window is hidden; unmanaged windows are drawn

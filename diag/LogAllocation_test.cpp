@@ -1,40 +1,15 @@
-// Logging from the connection worker's path allocates nothing: global operator new is counted
-// here, per thread, while a thread logs the way the worker and its status writes do.
+// Logging from the connection worker's path allocates nothing: the allocations of one thread
+// (HeapCount.h) are counted while it logs the way the worker and its status writes do.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 
+#include "base/testing/HeapCount.h"
 #include "diag/LoggedStatusPanel.h"
 #include "diag/SupportLogFile.h"
 #include "diag/testing/FakeLogClock.h"
 #include "diag/testing/TempFolder.h"
-
-namespace {
-
-thread_local long allocations = 0;
-
-void* Allocate(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tavrel {
 namespace {
@@ -51,9 +26,9 @@ template <class Body>
 long AllocationsOnAThread(Body body) {
   long counted = -1;
   std::thread worker([&] {
-    long before = allocations;
+    long long before = testing::threadHeapAllocations;
     body();
-    counted = allocations - before;
+    counted = static_cast<long>(testing::threadHeapAllocations - before);
   });
   worker.join();
   return counted;

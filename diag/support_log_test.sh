@@ -21,19 +21,7 @@ tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 # Debian's Wine reports Windows 7 unless told otherwise.
 tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
 
-failures=0
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-
-probe() {
-  timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
-  local rc=$?
-  cat "$fresh_work/probe.out"
-  grep '^winprobe:' "$fresh_work/probe.err" >&2
-  return $rc
-}
+tavrel_probe_helpers
 
 ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
 ini="$ini_dir/tavrel_config.ini"

@@ -75,37 +75,37 @@ std::uint32_t ParseKeyChordCode(std::string_view text) {
 }
 
 KeyInjector::KeyInjector(KeyOutput& output, ButtonState& buttons)
-    : output(output), buttons(buttons) {}
+    : output_(output), buttons_(buttons) {}
 
 void KeyInjector::SetChordCodes(std::uint32_t menuCode, std::uint32_t backCode) {
-  menuChordCode = menuCode;
-  backChordCode = backCode;
+  menuChordCode_ = menuCode;
+  backChordCode_ = backCode;
 }
 
 void KeyInjector::TapKey(std::uint16_t virtualKey) {
-  output.SendKey({virtualKey, 0, output.MessageExtraInfo()});
-  output.SendKey({virtualKey, KeyUp, output.MessageExtraInfo()});
+  output_.SendKey({virtualKey, 0, output_.MessageExtraInfo()});
+  output_.SendKey({virtualKey, KeyUp, output_.MessageExtraInfo()});
 }
 
 void KeyInjector::SendKeyChord(int which) {
   std::uint32_t code;
   if (which == 1) {
-    code = menuChordCode;
+    code = menuChordCode_;
   } else if (which == 2) {
-    code = backChordCode;
+    code = backChordCode_;
   } else {
     return;
   }
-  const std::uintptr_t extra = output.MessageExtraInfo();
+  const std::uintptr_t extra = output_.MessageExtraInfo();
   const auto key = static_cast<std::uint16_t>(code & 0xFFFF);
-  if (code & ChordAltBit) output.SendKey({VkLeftAlt, KeyExtended, extra});
-  if (code & ChordCtrlBit) output.SendKey({VkLeftCtrl, KeyExtended, extra});
-  if (code & ChordShiftBit) output.SendKey({VkLeftShift, KeyExtended, extra});
-  output.SendKey({key, 0, extra});
-  output.SendKey({key, KeyUp, extra});
-  if (code & ChordShiftBit) output.SendKey({VkLeftShift, KeyExtended | KeyUp, extra});
-  if (code & ChordCtrlBit) output.SendKey({VkLeftCtrl, KeyExtended | KeyUp, extra});
-  if (code & ChordAltBit) output.SendKey({VkLeftAlt, KeyExtended | KeyUp, extra});
+  if (code & ChordAltBit) output_.SendKey({VkLeftAlt, KeyExtended, extra});
+  if (code & ChordCtrlBit) output_.SendKey({VkLeftCtrl, KeyExtended, extra});
+  if (code & ChordShiftBit) output_.SendKey({VkLeftShift, KeyExtended, extra});
+  output_.SendKey({key, 0, extra});
+  output_.SendKey({key, KeyUp, extra});
+  if (code & ChordShiftBit) output_.SendKey({VkLeftShift, KeyExtended | KeyUp, extra});
+  if (code & ChordCtrlBit) output_.SendKey({VkLeftCtrl, KeyExtended | KeyUp, extra});
+  if (code & ChordAltBit) output_.SendKey({VkLeftAlt, KeyExtended | KeyUp, extra});
 }
 
 void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength,
@@ -116,11 +116,11 @@ void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength,
   if (group == GroupHome) {
     const std::uint8_t state = body[2];
     if (state == StatePressed) {
-      if (buttons.last == PendingNone) TapKey(VkLeftWin);
-      backHoldCount = 0;
+      if (buttons_.last == PendingNone) TapKey(VkLeftWin);
+      backHoldCount_ = 0;
     }
-    buttons.last = PendingNone;
-    buttons.home = state;
+    buttons_.last = PendingNone;
+    buttons_.home = state;
     return;
   }
   if (group != GroupMenuBack) return;
@@ -130,35 +130,35 @@ void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength,
   switch (body[2]) {
     case ButtonMenu:
       if (state == StatePressed) {
-        buttons.last = PendingMenu;
+        buttons_.last = PendingMenu;
       } else if (state == StateReleased) {
-        if (buttons.last == PendingMenu) {
+        if (buttons_.last == PendingMenu) {
           SendKeyChord(1);
-          buttons.last = ActedUpon;
+          buttons_.last = ActedUpon;
         }
-        backHoldCount = 0;
+        backHoldCount_ = 0;
       }
-      buttons.menu = state;
+      buttons_.menu = state;
       break;
     case ButtonBack:
       if (state == StatePressed) {
-        buttons.last = PendingBack;
+        buttons_.last = PendingBack;
       } else if (state == StateHeld) {
-        if (backHoldCount + 1 == LongPressHolds) {
+        if (backHoldCount_ + 1 == LongPressHolds) {
           link.SendFrame(LongPressFrame, static_cast<int>(sizeof LongPressFrame));
-          buttons.last = ActedUpon;
+          buttons_.last = ActedUpon;
         }
         // Counting stops at the top of the range: a back button held for ever must not
         // overflow the count (the long press was sent long before).
-        if (backHoldCount < INT32_MAX) backHoldCount += 1;
+        if (backHoldCount_ < INT32_MAX) backHoldCount_ += 1;
       } else if (state == StateReleased) {
-        if (buttons.last == PendingBack) {
+        if (buttons_.last == PendingBack) {
           SendKeyChord(2);
-          buttons.last = ActedUpon;
+          buttons_.last = ActedUpon;
         }
-        backHoldCount = 0;
+        backHoldCount_ = 0;
       }
-      buttons.back = state;
+      buttons_.back = state;
       break;
     default:
       break;

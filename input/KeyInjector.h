@@ -58,8 +58,8 @@ class KeyInjector {
 
   // Set once at start-up (by TouchInjector::InitInputInjection).
   void SetChordCodes(std::uint32_t menuChordCode, std::uint32_t backChordCode);
-  std::uint32_t MenuChordCode() const { return menuChordCode; }
-  std::uint32_t BackChordCode() const { return backChordCode; }
+  std::uint32_t MenuChordCode() const { return menuChordCode_; }
+  std::uint32_t BackChordCode() const { return backChordCode_; }
 
   // Key down then key up, each with its own extra information.
   void TapKey(std::uint16_t virtualKey);
@@ -72,15 +72,15 @@ class KeyInjector {
   // A verified media command (body length 3): code 0 play/pause, 3 next, 4 previous.
   void HandleMediaCommand(const std::uint8_t* body);
 
-  const ButtonState& Buttons() const { return buttons; }
-  std::int32_t BackHoldCount() const { return backHoldCount; }
+  const ButtonState& Buttons() const { return buttons_; }
+  std::int32_t BackHoldCount() const { return backHoldCount_; }
 
  private:
-  KeyOutput& output;
-  ButtonState& buttons;
-  std::uint32_t menuChordCode = DefaultMenuChordCode;
-  std::uint32_t backChordCode = DefaultBackChordCode;
-  std::int32_t backHoldCount = 0;
+  KeyOutput& output_;
+  ButtonState& buttons_;
+  std::uint32_t menuChordCode_ = DefaultMenuChordCode;
+  std::uint32_t backChordCode_ = DefaultBackChordCode;
+  std::int32_t backHoldCount_ = 0;
 };
 
 // The Windows implementation (SendInput).

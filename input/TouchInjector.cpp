@@ -24,37 +24,37 @@ std::int32_t Scale(std::int32_t size, int units) {
 
 TouchInjector::TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys,
                              TouchReport& report)
-    : output(output), monitors(monitors), keys(keys), report(report) {}
+    : output_(output), monitors_(monitors), keys_(keys), report_(report) {}
 
 void TouchInjector::InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode,
                                        std::uint32_t backChordCode) {
-  keys.SetChordCodes(menuChordCode, backChordCode);
-  if (const auto monitor = monitors.NearestMonitor(dialogWindow)) {
-    targetLeft = monitor->left;
-    targetTop = monitor->top;
-    targetWidth = monitor->right - monitor->left;
-    targetHeight = monitor->bottom - monitor->top;
+  keys_.SetChordCodes(menuChordCode, backChordCode);
+  if (const auto monitor = monitors_.NearestMonitor(dialogWindow)) {
+    targetLeft_ = monitor->left;
+    targetTop_ = monitor->top;
+    targetWidth_ = monitor->right - monitor->left;
+    targetHeight_ = monitor->bottom - monitor->top;
   }
-  contactCount = 0;
-  output.Initialize();
+  contactCount_ = 0;
+  output_.Initialize();
 }
 
 void TouchInjector::HandleTouchCommand(const std::uint8_t* body, int bodyLength) {
   if (bodyLength < 10) return;  // dispatch passes only 10 or 15
-  report.pointCount = static_cast<std::int16_t>(static_cast<std::int8_t>(body[4]));
-  report.durationMs = BigEndian16(body + 2);
-  report.x1 = BigEndian16(body + 6);
-  report.y1 = BigEndian16(body + 8);
-  if (bodyLength >= 15 && report.pointCount == 2) {
-    report.x2 = BigEndian16(body + 11);
-    report.y2 = BigEndian16(body + 13);
+  report_.pointCount = static_cast<std::int16_t>(static_cast<std::int8_t>(body[4]));
+  report_.durationMs = BigEndian16(body + 2);
+  report_.x1 = BigEndian16(body + 6);
+  report_.y1 = BigEndian16(body + 8);
+  if (bodyLength >= 15 && report_.pointCount == 2) {
+    report_.x2 = BigEndian16(body + 11);
+    report_.y2 = BigEndian16(body + 13);
   }
-  HandleTouchReport(static_cast<std::uint16_t>(report.pointCount), report.x1, report.y1,
-                    report.x2, report.y2);
+  HandleTouchReport(static_cast<std::uint16_t>(report_.pointCount), report_.x1, report_.y1,
+                    report_.x2, report_.y2);
 }
 
 ScreenPoint TouchInjector::MapPoint(int u, int v) const {
-  return {targetLeft + Scale(targetWidth, u), targetTop + Scale(targetHeight, v)};
+  return {targetLeft_ + Scale(targetWidth_, u), targetTop_ + Scale(targetHeight_, v)};
 }
 
 void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2) {
@@ -67,43 +67,43 @@ void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, in
 
   if (onePoint) {
     const ScreenPoint p1 = MapPoint(x1, y1);
-    if (contactCount == 0) {
+    if (contactCount_ == 0) {
       InjectContacts(1, PointerDown, p1, 0, {});
-    } else if (contactCount == 1) {
+    } else if (contactCount_ == 1) {
       InjectContacts(1, PointerUpdate, p1, 0, {});
     } else {
-      InjectContacts(2, PointerUpdate, p1, PointerUp, contact1);
+      InjectContacts(2, PointerUpdate, p1, PointerUp, contact1_);
     }
-    contact0 = p1;
-    contactCount = 1;
+    contact0_ = p1;
+    contactCount_ = 1;
   } else if (twoPoints) {
     const ScreenPoint p1 = MapPoint(x1, y1);
     const ScreenPoint p2 = MapPoint(x2, y2);
-    if (contactCount == 0) {
+    if (contactCount_ == 0) {
       InjectContacts(2, PointerDown, p1, PointerDown, p2);
-    } else if (contactCount == 1) {
+    } else if (contactCount_ == 1) {
       // The first finger is held where it was for this frame; it reaches P1 with the next.
-      InjectContacts(2, PointerUpdate, contact0, PointerDown, p2);
+      InjectContacts(2, PointerUpdate, contact0_, PointerDown, p2);
     } else {
       InjectContacts(2, PointerUpdate, p1, PointerUpdate, p2);
     }
-    contact0 = p1;
-    contact1 = p2;
-    contactCount = 2;
+    contact0_ = p1;
+    contact1_ = p2;
+    contactCount_ = 2;
   } else {
-    if (contactCount == 1) {
-      InjectContacts(1, PointerUp, contact0, 0, {});
-    } else if (contactCount == 2) {
-      InjectContacts(2, PointerUp, contact0, PointerUp, contact1);
+    if (contactCount_ == 1) {
+      InjectContacts(1, PointerUp, contact0_, 0, {});
+    } else if (contactCount_ == 2) {
+      InjectContacts(2, PointerUp, contact0_, PointerUp, contact1_);
     }
-    contactCount = 0;
+    contactCount_ = 0;
   }
 }
 
 bool TouchInjector::InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0,
                                    std::uint32_t flags1, ScreenPoint position1) {
   const TouchContact contacts[2] = {{0, flags0, position0}, {1, flags1, position1}};
-  return output.Inject(count, contacts);
+  return output_.Inject(count, contacts);
 }
 
 }  // namespace tavrel

@@ -80,29 +80,29 @@ class TouchInjector {
   // truncating division, no clipping.
   ScreenPoint MapPoint(int u, int v) const;
 
-  int ContactCount() const { return contactCount; }
-  ScreenPoint Contact0() const { return contact0; }
-  ScreenPoint Contact1() const { return contact1; }
-  std::int32_t TargetLeft() const { return targetLeft; }
-  std::int32_t TargetTop() const { return targetTop; }
-  std::int32_t TargetWidth() const { return targetWidth; }
-  std::int32_t TargetHeight() const { return targetHeight; }
-  const TouchReport& Report() const { return report; }
+  int ContactCount() const { return contactCount_; }
+  ScreenPoint Contact0() const { return contact0_; }
+  ScreenPoint Contact1() const { return contact1_; }
+  std::int32_t TargetLeft() const { return targetLeft_; }
+  std::int32_t TargetTop() const { return targetTop_; }
+  std::int32_t TargetWidth() const { return targetWidth_; }
+  std::int32_t TargetHeight() const { return targetHeight_; }
+  const TouchReport& Report() const { return report_; }
 
  private:
-  TouchOutput& output;
-  MonitorLookup& monitors;
-  KeyInjector& keys;
-  TouchReport& report;
+  TouchOutput& output_;
+  MonitorLookup& monitors_;
+  KeyInjector& keys_;
+  TouchReport& report_;
 
-  std::int32_t targetLeft = 0;
-  std::int32_t targetTop = 0;
-  std::int32_t targetWidth = 720;
-  std::int32_t targetHeight = 480;
+  std::int32_t targetLeft_ = 0;
+  std::int32_t targetTop_ = 0;
+  std::int32_t targetWidth_ = 720;
+  std::int32_t targetHeight_ = 480;
 
-  int contactCount = 0;
-  ScreenPoint contact0;
-  ScreenPoint contact1;
+  int contactCount_ = 0;
+  ScreenPoint contact0_;
+  ScreenPoint contact1_;
 };
 
 // The Windows implementations (user32, bound at run time; without the touch functions

@@ -11,21 +11,21 @@ namespace {
 class Win32TouchOutput final : public TouchOutput {
  public:
   Win32TouchOutput(InitializeTouchInjectionFn initialize, InjectTouchInputFn inject)
-      : initialize(initialize), inject(inject) {}
+      : initialize_(initialize), inject_(inject) {}
 
   void Initialize() override {
-    if (initialize) initialize(2, TOUCH_FEEDBACK_NONE);
+    if (initialize_) initialize_(2, TOUCH_FEEDBACK_NONE);
   }
 
   bool Inject(int count, const TouchContact (&contacts)[2]) override {
     POINTER_TOUCH_INFO records[2];
     FillTouchRecords(contacts, records);
-    return inject && inject(static_cast<UINT32>(count), records) != FALSE;
+    return inject_ && inject_(static_cast<UINT32>(count), records) != FALSE;
   }
 
  private:
-  InitializeTouchInjectionFn initialize = nullptr;
-  InjectTouchInputFn inject = nullptr;
+  InitializeTouchInjectionFn initialize_ = nullptr;
+  InjectTouchInputFn inject_ = nullptr;
 };
 
 class Win32MonitorLookup final : public MonitorLookup {

@@ -17,8 +17,8 @@ class CommandDispatcher : public FrameDispatcher {
   void DispatchFrame(const std::uint8_t* stored, int count) override;
 
  private:
-  FrameSender& link;
-  CommandSink& sink;
+  FrameSender& link_;
+  CommandSink& sink_;
 };
 
 }  // namespace tavrel

@@ -24,7 +24,7 @@ enum class PassEnd { Continue, Exit0, Exit3 };
 class Worker {
  public:
   Worker(SocketHandle socket, LinkContext& context)
-      : context(context), io(socket, context.flags, context.ticks), dispatcher(io, context.sink) {}
+      : context_(context), io_(socket, context.flags, context.ticks), dispatcher_(io_, context.sink) {}
 
   unsigned Run() {
     for (;;) {
@@ -36,7 +36,7 @@ class Worker {
         case PassEnd::Continue:
           break;
       }
-      if (context.flags.linkActive == 0) return 0;
+      if (context_.flags.linkActive == 0) return 0;
     }
   }
 
@@ -45,48 +45,48 @@ class Worker {
   PassEnd Pass() {
     for (;;) {
       int r = 0;
-      switch (step) {
+      switch (step_) {
         case 1:
         case 21:
         case 22:
           r = HandshakeStep();
           break;
         case 3:
-          r = io.SendBytes(KeepAliveReplyFrame, sizeof KeepAliveReplyFrame);
-          if (r >= 0) r = io.SendBytes(Step3Frame, sizeof Step3Frame);
+          r = io_.SendBytes(KeepAliveReplyFrame, sizeof KeepAliveReplyFrame);
+          if (r >= 0) r = io_.SendBytes(Step3Frame, sizeof Step3Frame);
           if (r >= 0) {
             Show(LinkComplete);
-            context.assembler.Reset();  // bytes from before the handshake never make a frame
-            step = 4;
+            context_.assembler.Reset();  // bytes from before the handshake never make a frame
+            step_ = 4;
             continue;
           }
           break;
         case 4:
-          r = io.ReceiveChunk();
+          r = io_.ReceiveChunk();
           if (r > 0) {
-            context.assembler.Feed(io.ChunkBuffer(), r, dispatcher);
+            context_.assembler.Feed(io_.ChunkBuffer(), r, dispatcher_);
             return PassEnd::Continue;
           }
           break;
       }
-      if (r == step) {  // a handshake reply accepted
-        Show(step == 1 ? LinkRate25 : step == 21 ? LinkRate50 : LinkRate75);
-        step = step == 1 ? 21 : step == 21 ? 22 : 3;
+      if (r == step_) {  // a handshake reply accepted
+        Show(step_ == 1 ? LinkRate25 : step_ == 21 ? LinkRate50 : LinkRate75);
+        step_ = step_ == 1 ? 21 : step_ == 21 ? 22 : 3;
         continue;
       }
       switch (r) {
         case ReplyRejected:
           return PassEnd::Continue;  // the same step again, its frame sent anew
         case LinkTimeout:
-          if (step == 1) {
-            context.flags.linkLost = 1;  // the car unit is gone: the host closes the link
+          if (step_ == 1) {
+            context_.flags.linkLost = 1;  // the car unit is gone: the host closes the link
             return PassEnd::Exit0;
           }
-          step = 1;
+          step_ = 1;
           return PassEnd::Continue;
         case LinkSocketError:
           // Raised here too, or the host would keep a link that no worker serves any more.
-          context.flags.linkLost = 1;
+          context_.flags.linkLost = 1;
           return PassEnd::Exit3;
         default:  // LinkStopped
           return PassEnd::Exit0;
@@ -96,21 +96,21 @@ class Worker {
 
   // Sends the step's frame and checks the reply; the step number when it is accepted.
   int HandshakeStep() {
-    const std::uint8_t* frame = step == 1 ? Step1Frame : step == 21 ? Step21Frame : Step22Frame;
-    const int length = step == 1    ? int(sizeof Step1Frame)
-                       : step == 21 ? int(sizeof Step21Frame)
+    const std::uint8_t* frame = step_ == 1 ? Step1Frame : step_ == 21 ? Step21Frame : Step22Frame;
+    const int length = step_ == 1    ? int(sizeof Step1Frame)
+                       : step_ == 21 ? int(sizeof Step21Frame)
                                     : int(sizeof Step22Frame);
-    const int sent = io.SendBytes(frame, length);
+    const int sent = io_.SendBytes(frame, length);
     if (sent < 0) return sent;
-    return io.AwaitHandshakeReply(step);
+    return io_.AwaitHandshakeReply(step_);
   }
 
-  void Show(const char* text) { context.status.SetText(StatusControl::LinkLine, text); }
+  void Show(const char* text) { context_.status.SetText(StatusControl::LinkLine, text); }
 
-  LinkContext& context;
-  LinkIo io;
-  CommandDispatcher dispatcher;
-  int step = 1;
+  LinkContext& context_;
+  LinkIo io_;
+  CommandDispatcher dispatcher_;
+  int step_ = 1;
 };
 
 }  // namespace

@@ -20,13 +20,13 @@ class FrameAssembler {
   void Feed(const std::uint8_t* bytes, int count, FrameDispatcher& dispatcher);
   void Reset();
 
-  int FrameLength() const { return frameLength; }
-  bool EscapePending() const { return escapePending; }
+  int FrameLength() const { return frameLength_; }
+  bool EscapePending() const { return escapePending_; }
 
  private:
-  std::uint8_t frameBuffer[BufferSize] = {};
-  int frameLength = 0;
-  bool escapePending = false;
+  std::uint8_t frameBuffer_[BufferSize] = {};
+  int frameLength_ = 0;
+  bool escapePending_ = false;
 };
 
 }  // namespace tavrel

@@ -24,43 +24,43 @@ ReadinessWait& SelectWait() {
 }
 
 LinkIo::LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks, ReadinessWait& waits)
-    : socket(socket), flags(flags), ticks(ticks), waits(waits) {}
+    : socket_(socket), flags_(flags), ticks_(ticks), waits_(waits) {}
 
 int LinkIo::ReceiveChunk() {
-  if (flags.linkActive == 0) return LinkStopped;
+  if (flags_.linkActive == 0) return LinkStopped;
   for (int triesLeft = ReceiveTries;;) {
-    if (flags.hostRunning == 0) return LinkStopped;
-    const int ready = waits.WaitReadable(socket, ticks.ms);
+    if (flags_.hostRunning == 0) return LinkStopped;
+    const int ready = waits_.WaitReadable(socket_, ticks_.ms);
     if (ready < 0) return LinkSocketError;
     if (ready > 0) {
       // A peer that has closed reads as ready with 0 bytes each time: that is no data, not a
       // chunk, so it uses up the tries quickly and ends as a time-out.
-      const int n = RecvOnce(socket, chunkBuffer, ChunkSize);
+      const int n = RecvOnce(socket_, chunkBuffer_, ChunkSize);
       if (n > 0) return n;
       if (n < 0) return LinkTimeout;
     }
     if (--triesLeft == 0) return LinkTimeout;
-    if (flags.linkActive == 0) return LinkStopped;
+    if (flags_.linkActive == 0) return LinkStopped;
   }
 }
 
 int LinkIo::SendBytes(const std::uint8_t* bytes, int length) {
-  if (flags.linkActive == 0) return LinkStopped;
+  if (flags_.linkActive == 0) return LinkStopped;
   for (int triesLeft = SendTries;;) {
-    if (flags.hostRunning == 0) return LinkStopped;
-    const int ready = waits.WaitWritable(socket, ticks.ms);
+    if (flags_.hostRunning == 0) return LinkStopped;
+    const int ready = waits_.WaitWritable(socket_, ticks_.ms);
     if (ready > 0) {
-      const int n = SendOnce(socket, bytes, length);
+      const int n = SendOnce(socket_, bytes, length);
       return n < 0 ? LinkTimeout : n;
     }
     if (ready < 0) return LinkSocketError;
     if (--triesLeft == 0) return LinkTimeout;
-    if (flags.linkActive == 0) return LinkStopped;
+    if (flags_.linkActive == 0) return LinkStopped;
   }
 }
 
 int LinkIo::AwaitHandshakeReply(int step) {
-  return ValidateHandshakeReply(chunkBuffer, ReceiveChunk(), step);
+  return ValidateHandshakeReply(chunkBuffer_, ReceiveChunk(), step);
 }
 
 int ValidateHandshakeReply(const std::uint8_t* chunk, int r, int step) {

@@ -44,14 +44,14 @@ class LinkIo : public FrameSender {
   int AwaitHandshakeReply(int step);
 
   // The last chunk read; valid until the next ReceiveChunk.
-  const std::uint8_t* ChunkBuffer() const { return chunkBuffer; }
+  const std::uint8_t* ChunkBuffer() const { return chunkBuffer_; }
 
  private:
-  SocketHandle socket;
-  SharedFlags& flags;
-  const Ticks& ticks;
-  ReadinessWait& waits;
-  std::uint8_t chunkBuffer[ChunkSize] = {};
+  SocketHandle socket_;
+  SharedFlags& flags_;
+  const Ticks& ticks_;
+  ReadinessWait& waits_;
+  std::uint8_t chunkBuffer_[ChunkSize] = {};
 };
 
 // Checks receive result r and the chunk it filled as the reply to a handshake step: one whole

@@ -100,9 +100,9 @@ unsigned PowerWatch::RunPowerWatch() {
     static constexpr const char* actionNames[] = {"no action", "shut down", "hibernate", "suspend"};
     WriteLogLine(log_, "power watch: countdown over: %s (again after %d polls without the monitor)",
                  powerOffMode_ >= 1 && powerOffMode_ <= 3 ? actionNames[powerOffMode_] : actionNames[0],
-                 kCountdownAfterAction);
+                 CountdownAfterAction);
     TakePowerAction(powerOffMode_, actions_);
-    countdown = kCountdownAfterAction;
+    countdown = CountdownAfterAction;
   }
   return 0;
 }

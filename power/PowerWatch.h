@@ -72,7 +72,7 @@ class PowerWatch {
   unsigned RunPowerWatch();
 
   // Polls after an action before the next one.
-  static constexpr int kCountdownAfterAction = 60;
+  static constexpr int CountdownAfterAction = 60;
 
  private:
   // Sleeps count ticks; a stop cuts the sleep short. False when the watch is to end.

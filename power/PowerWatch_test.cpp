@@ -14,8 +14,8 @@
 namespace tavrel {
 namespace {
 
-const MonitorRect kMain{0, 0, 1920, 1080};
-const MonitorRect kCarUnit{1920, 0, 2720, 480};  // 800 x 480 right of the main monitor
+const MonitorRect MainMonitor{0, 0, 1920, 1080};
+const MonitorRect CarUnitMonitor{1920, 0, 2720, 480};  // 800 x 480 right of the main monitor
 
 // Answers each poll (numbered from 1) from a script and ends the watch after the last one.
 struct ScriptedMonitors final : MonitorList {
@@ -25,8 +25,8 @@ struct ScriptedMonitors final : MonitorList {
   std::vector<MonitorRect> Monitors() override {
     int poll = ++polls;
     if (poll >= stopAfter) flags.powerWatchRunning = 0;
-    if (carPresent(poll)) return {kMain, kCarUnit};
-    return {kMain};
+    if (carPresent(poll)) return {MainMonitor, CarUnitMonitor};
+    return {MainMonitor};
   }
 
   SharedFlags& flags;
@@ -152,7 +152,7 @@ TEST(PowerWatch, TurnedOrLargeMonitorsDoNotStartTheCount) {
 }
 
 // Threads: a tick long enough that a stop which relied on the forced end would show.
-constexpr int kTickMs = 200;
+constexpr int TickMs = 200;
 
 bool WaitForPolls(const ScriptedMonitors& monitors, int count) {
   for (int i = 0; i < 500 && monitors.polls < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -164,7 +164,7 @@ TEST(PowerWatchThread, NoThreadWhenAutoPowerOffIsOff) {
     SharedFlags flags;
     ScriptedMonitors monitors(flags, [](int) { return false; }, INT_MAX);
     RecordingActions actions(monitors);
-    Ticks ticks{kTickMs};
+    Ticks ticks{TickMs};
     PowerWatch watch(flags, monitors, actions, ticks);
     EXPECT_FALSE(watch.Start(mode, 0));
     EXPECT_FALSE(watch.Started());
@@ -180,7 +180,7 @@ TEST(PowerWatchThread, StopWhileWaitingOrWatchingEndsWithinOneTick) {
     SharedFlags flags;
     ScriptedMonitors monitors(flags, [carPresent](int) { return carPresent; }, INT_MAX);
     RecordingActions actions(monitors);
-    Ticks ticks{kTickMs};
+    Ticks ticks{TickMs};
     PowerWatch watch(flags, monitors, actions, ticks);
     ASSERT_TRUE(watch.Start(1, 1));
     EXPECT_TRUE(watch.Started());
@@ -191,7 +191,7 @@ TEST(PowerWatchThread, StopWhileWaitingOrWatchingEndsWithinOneTick) {
     EXPECT_FALSE(watch.Started());
     EXPECT_EQ(flags.powerWatchRunning, 0);
     int polls = monitors.polls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs + 50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(TickMs + 50));
     EXPECT_EQ(monitors.polls, polls) << "polled after the stop";
     EXPECT_TRUE(actions.taken.empty());
   }

@@ -21,34 +21,34 @@ class SystemMonitorList final : public MonitorList {
 
 class SystemPowerActions final : public PowerActions {
  public:
-  explicit SystemPowerActions(const PowerCalls& calls) : calls(calls) {}
+  explicit SystemPowerActions(const PowerCalls& calls) : calls_(calls) {}
 
   int ShutDownWindows() override {
     HANDLE token = nullptr;
-    if (!calls.openProcessToken(GetCurrentProcess(), kShutdownTokenAccess, &token)) return 0;
+    if (!calls_.openProcessToken(GetCurrentProcess(), ShutdownTokenAccess, &token)) return 0;
     LUID shutdownPrivilege = {};
-    if (!calls.lookupPrivilegeValue(nullptr, kShutdownPrivilegeName, &shutdownPrivilege)) {
-      calls.closeHandle(token);
+    if (!calls_.lookupPrivilegeValue(nullptr, ShutdownPrivilegeName, &shutdownPrivilege)) {
+      calls_.closeHandle(token);
       return 0;
     }
     TOKEN_PRIVILEGES privileges = ShutdownPrivilegeEnabled(shutdownPrivilege);
-    calls.adjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    calls_.adjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     // ERROR_NOT_ALL_ASSIGNED arrives with a successful result: only GetLastError tells.
-    if (calls.getLastError() != ERROR_SUCCESS) {
-      calls.closeHandle(token);
+    if (calls_.getLastError() != ERROR_SUCCESS) {
+      calls_.closeHandle(token);
       return 0;
     }
-    calls.closeHandle(token);
-    calls.exitWindowsEx(kPowerOffFlags, kPowerOffReason);
+    calls_.closeHandle(token);
+    calls_.exitWindowsEx(PowerOffFlags, PowerOffReason);
     return 1;
   }
 
   void SetSuspendState(bool hibernate) override {
-    calls.setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE);
+    calls_.setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE);
   }
 
  private:
-  const PowerCalls calls;
+  const PowerCalls calls_;
 };
 
 }  // namespace

@@ -12,12 +12,12 @@
 namespace tavrel {
 
 // The privilege ExitWindowsEx needs, by the name LookupPrivilegeValueW knows.
-inline constexpr const wchar_t* kShutdownPrivilegeName = L"SeShutdownPrivilege";
+inline constexpr const wchar_t* ShutdownPrivilegeName = L"SeShutdownPrivilege";
 // What the process token is opened for: enabling a privilege.
-inline constexpr DWORD kShutdownTokenAccess = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY;
+inline constexpr DWORD ShutdownTokenAccess = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY;
 // Power off, closing running programs without asking; reason 0.
-inline constexpr UINT kPowerOffFlags = EWX_POWEROFF | EWX_FORCE;
-inline constexpr DWORD kPowerOffReason = 0;
+inline constexpr UINT PowerOffFlags = EWX_POWEROFF | EWX_FORCE;
+inline constexpr DWORD PowerOffReason = 0;
 
 // The token state that enables the one shutdown privilege.
 TOKEN_PRIVILEGES ShutdownPrivilegeEnabled(LUID shutdownPrivilege);

@@ -24,8 +24,8 @@ Script script;
 std::vector<std::string> calls;
 TOKEN_PRIVILEGES adjusted;
 
-const HANDLE kToken = reinterpret_cast<HANDLE>(0x5150);
-constexpr LUID kShutdownLuid = {0x13, 0x7};
+const HANDLE FakeToken = reinterpret_cast<HANDLE>(0x5150);
+constexpr LUID ShutdownLuid = {0x13, 0x7};
 
 std::string Hex(unsigned long long v) {
   std::ostringstream s;
@@ -43,20 +43,20 @@ WINBOOL WINAPI StandInOpenToken(HANDLE process, DWORD access, PHANDLE token) {
   calls.push_back("OpenProcessToken " + std::string(process == GetCurrentProcess() ? "this process" : "other") +
                   " " + Hex(access));
   if (!script.openSucceeds) return FALSE;
-  *token = kToken;
+  *token = FakeToken;
   return TRUE;
 }
 
 WINBOOL WINAPI StandInLookup(LPCWSTR system, LPCWSTR name, PLUID luid) {
   calls.push_back("LookupPrivilegeValueW " + std::string(system ? Narrow(system) : "local") + " " + Narrow(name));
   if (!script.lookupSucceeds) return FALSE;
-  *luid = kShutdownLuid;
+  *luid = ShutdownLuid;
   return TRUE;
 }
 
 WINBOOL WINAPI StandInAdjust(HANDLE token, WINBOOL disableAll, PTOKEN_PRIVILEGES state, DWORD bufferLength,
                       PTOKEN_PRIVILEGES previous, PDWORD returnLength) {
-  calls.push_back("AdjustTokenPrivileges " + std::string(token == kToken ? "token" : "other") + " " +
+  calls.push_back("AdjustTokenPrivileges " + std::string(token == FakeToken ? "token" : "other") + " " +
                   std::to_string(disableAll) + " " + std::to_string(bufferLength) + " " +
                   (previous ? "previous" : "none") + " " + (returnLength ? "length" : "none"));
   adjusted = *state;
@@ -66,7 +66,7 @@ WINBOOL WINAPI StandInAdjust(HANDLE token, WINBOOL disableAll, PTOKEN_PRIVILEGES
 DWORD WINAPI StandInLastError() { return script.lastErrorAfterAdjust; }
 
 WINBOOL WINAPI StandInClose(HANDLE handle) {
-  calls.push_back(std::string("CloseHandle ") + (handle == kToken ? "token" : "other"));
+  calls.push_back(std::string("CloseHandle ") + (handle == FakeToken ? "token" : "other"));
   return TRUE;
 }
 
@@ -88,11 +88,11 @@ std::unique_ptr<PowerActions> StandInActions(const Script& s) {
   return CreatePowerActions({StandInOpenToken, StandInLookup, StandInAdjust, StandInLastError, StandInClose, StandInExit, StandInSuspend});
 }
 
-const std::string kOpen = "OpenProcessToken this process 0x28";  // TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY
-const std::string kLookup = "LookupPrivilegeValueW local SeShutdownPrivilege";
-const std::string kAdjust = "AdjustTokenPrivileges token 0 0 none none";
-const std::string kClose = "CloseHandle token";
-const std::string kPowerOff = "ExitWindowsEx 0xc 0";  // EWX_POWEROFF | EWX_FORCE, reason 0
+const std::string OpenTokenCall = "OpenProcessToken this process 0x28";  // TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY
+const std::string LookupCall = "LookupPrivilegeValueW local SeShutdownPrivilege";
+const std::string AdjustCall = "AdjustTokenPrivileges token 0 0 none none";
+const std::string CloseHandleCall = "CloseHandle token";
+const std::string PowerOffCall = "ExitWindowsEx 0xc 0";  // EWX_POWEROFF | EWX_FORCE, reason 0
 
 TEST(PowerActionsWin32, ShutDownEnablesThePrivilegeThenPowersOff) {
   struct Case {
@@ -102,11 +102,11 @@ TEST(PowerActionsWin32, ShutDownEnablesThePrivilegeThenPowersOff) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"all succeed", {}, 1, {kOpen, kLookup, kAdjust, kClose, kPowerOff}},
-      {"token not opened", {false, true, ERROR_SUCCESS}, 0, {kOpen}},
-      {"privilege unknown", {true, false, ERROR_SUCCESS}, 0, {kOpen, kLookup, kClose}},
+      {"all succeed", {}, 1, {OpenTokenCall, LookupCall, AdjustCall, CloseHandleCall, PowerOffCall}},
+      {"token not opened", {false, true, ERROR_SUCCESS}, 0, {OpenTokenCall}},
+      {"privilege unknown", {true, false, ERROR_SUCCESS}, 0, {OpenTokenCall, LookupCall, CloseHandleCall}},
       // The privilege is not held (no administrator): the adjustment "succeeds" all the same.
-      {"privilege not held", {true, true, ERROR_NOT_ALL_ASSIGNED}, 0, {kOpen, kLookup, kAdjust, kClose}},
+      {"privilege not held", {true, true, ERROR_NOT_ALL_ASSIGNED}, 0, {OpenTokenCall, LookupCall, AdjustCall, CloseHandleCall}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,8 +115,8 @@ TEST(PowerActionsWin32, ShutDownEnablesThePrivilegeThenPowersOff) {
     EXPECT_EQ(calls, c.calls);
     if (c.script.lookupSucceeds && c.script.openSucceeds) {
       EXPECT_EQ(adjusted.PrivilegeCount, 1u);
-      EXPECT_EQ(adjusted.Privileges[0].Luid.LowPart, kShutdownLuid.LowPart);
-      EXPECT_EQ(adjusted.Privileges[0].Luid.HighPart, kShutdownLuid.HighPart);
+      EXPECT_EQ(adjusted.Privileges[0].Luid.LowPart, ShutdownLuid.LowPart);
+      EXPECT_EQ(adjusted.Privileges[0].Luid.HighPart, ShutdownLuid.HighPart);
       EXPECT_EQ(adjusted.Privileges[0].Attributes, 2u);  // SE_PRIVILEGE_ENABLED
     }
   }
@@ -130,7 +130,7 @@ TEST(PowerActionsWin32, HibernateAndSuspendNeitherForceNorDisableWakeEvents) {
 }
 
 TEST(PowerActionsWin32, TakePowerActionPicksTheCallByMode) {
-  const std::vector<std::string> shutDown = {kOpen, kLookup, kAdjust, kClose, kPowerOff};
+  const std::vector<std::string> shutDown = {OpenTokenCall, LookupCall, AdjustCall, CloseHandleCall, PowerOffCall};
   struct Case {
     int mode;
     std::vector<std::string> calls;
@@ -148,7 +148,7 @@ TEST(PowerActionsWin32, TakePowerActionPicksTheCallByMode) {
 // The name is the one Windows knows: the real lookup finds the shutdown privilege (19).
 TEST(PowerActionsWin32, PrivilegeNameIsKnownToWindows) {
   LUID luid = {};
-  ASSERT_TRUE(LookupPrivilegeValueW(nullptr, kShutdownPrivilegeName, &luid));
+  ASSERT_TRUE(LookupPrivilegeValueW(nullptr, ShutdownPrivilegeName, &luid));
   EXPECT_EQ(luid.LowPart, 19u);
   EXPECT_EQ(luid.HighPart, 0);
 

@@ -5,44 +5,44 @@
 namespace tavrel {
 namespace {
 
-constexpr std::string_view kWindow = "window";
-constexpr std::string_view kConfig = "config";
+constexpr std::string_view WindowSection = "window";
+constexpr std::string_view ConfigSection = "config";
 
 }  // namespace
 
 WindowPosition ReadWindowPosition(SettingsStore& settings) {
   WindowPosition position;
-  position.left = settings.ReadInt(kWindow, "left", position.left);
-  position.top = settings.ReadInt(kWindow, "top", position.top);
+  position.left = settings.ReadInt(WindowSection, "left", position.left);
+  position.top = settings.ReadInt(WindowSection, "top", position.top);
   return position;
 }
 
 KeyChordTexts ReadKeyChordTexts(SettingsStore& settings) {
   KeyChordTexts keys;
-  keys.menuBtn = settings.ReadText(kConfig, "menu_btn", keys.menuBtn);
-  keys.backBtn = settings.ReadText(kConfig, "back_btn", keys.backBtn);
+  keys.menuBtn = settings.ReadText(ConfigSection, "menu_btn", keys.menuBtn);
+  keys.backBtn = settings.ReadText(ConfigSection, "back_btn", keys.backBtn);
   return keys;
 }
 
 NmeaSettings ReadNmeaSettings(SettingsStore& settings) {
   NmeaSettings nmea;
-  nmea.nmeaSendComm1 = settings.ReadText(kConfig, "nmea_send_comm1", "");
-  nmea.nmeaSendComm2 = settings.ReadText(kConfig, "nmea_send_comm2", "");
-  nmea.positionRenewInterval = settings.ReadInt(kConfig, "position_renew_interval", nmea.positionRenewInterval);
-  nmea.degreeRenewInterval = settings.ReadInt(kConfig, "degree_renew_interval", nmea.degreeRenewInterval);
-  nmea.nsVectorAdjust = TextToDouble(settings.ReadText(kConfig, "ns_vector_adjust", "1.025"));
-  nmea.ewVectorAdjust = TextToDouble(settings.ReadText(kConfig, "ew_vector_adjust", "1.025"));
+  nmea.nmeaSendComm1 = settings.ReadText(ConfigSection, "nmea_send_comm1", "");
+  nmea.nmeaSendComm2 = settings.ReadText(ConfigSection, "nmea_send_comm2", "");
+  nmea.positionRenewInterval = settings.ReadInt(ConfigSection, "position_renew_interval", nmea.positionRenewInterval);
+  nmea.degreeRenewInterval = settings.ReadInt(ConfigSection, "degree_renew_interval", nmea.degreeRenewInterval);
+  nmea.nsVectorAdjust = TextToDouble(settings.ReadText(ConfigSection, "ns_vector_adjust", "1.025"));
+  nmea.ewVectorAdjust = TextToDouble(settings.ReadText(ConfigSection, "ew_vector_adjust", "1.025"));
   return nmea;
 }
 
 PowerSettings ReadPowerSettings(SettingsStore& settings) {
   PowerSettings power;
-  power.autoPowerOff = settings.ReadInt(kConfig, "auto_power_off", power.autoPowerOff);
-  power.autoPowerOffWait = settings.ReadInt(kConfig, "auto_power_off_wait", power.autoPowerOffWait);
+  power.autoPowerOff = settings.ReadInt(ConfigSection, "auto_power_off", power.autoPowerOff);
+  power.autoPowerOffWait = settings.ReadInt(ConfigSection, "auto_power_off_wait", power.autoPowerOffWait);
   return power;
 }
 
-int ReadDiagLog(SettingsStore& settings) { return settings.ReadInt(kConfig, "diag_log", 0); }
+int ReadDiagLog(SettingsStore& settings) { return settings.ReadInt(ConfigSection, "diag_log", 0); }
 
 AppConfig ReadAppConfig(SettingsStore& settings) {
   AppConfig config;
@@ -55,8 +55,8 @@ AppConfig ReadAppConfig(SettingsStore& settings) {
 }
 
 bool WriteWindowPosition(SettingsStore& settings, const WindowPosition& position) {
-  bool topWritten = settings.WriteInt(kWindow, "top", position.top);
-  bool leftWritten = settings.WriteInt(kWindow, "left", position.left);
+  bool topWritten = settings.WriteInt(WindowSection, "top", position.top);
+  bool leftWritten = settings.WriteInt(WindowSection, "left", position.left);
   return topWritten && leftWritten;
 }
 

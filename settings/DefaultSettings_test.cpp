@@ -24,38 +24,38 @@ struct FakeFiles final : SettingsFileAccess {
   }
 };
 
-const std::string kPath = "C:\\AppData\\Tavrel\\tavrel_config.ini";
-const std::string kText = "[config]\r\nauto_power_off=0\r\n";
+const std::string StoredPath = "C:\\AppData\\Tavrel\\tavrel_config.ini";
+const std::string StoredText = "[config]\r\nauto_power_off=0\r\n";
 
 TEST(DefaultSettings, WrittenOnlyWhenNoFileCanBeOpened) {
   FakeFiles files;
-  EXPECT_EQ(EnsureDefaultSettingsFile(files, kPath, kText), DefaultSettingsResult::Written);
-  EXPECT_EQ(files.files[kPath], kText);  // byte for byte: CR LF stays CR LF
+  EXPECT_EQ(EnsureDefaultSettingsFile(files, StoredPath, StoredText), DefaultSettingsResult::Written);
+  EXPECT_EQ(files.files[StoredPath], StoredText);  // byte for byte: CR LF stays CR LF
 
   // Any readable file is kept as it is, even an empty or foreign one.
   for (std::string kept : {std::string(), std::string("[window]\nleft=5\n")}) {
-    files.files[kPath] = kept;
+    files.files[StoredPath] = kept;
     files.creates = 0;
-    EXPECT_EQ(EnsureDefaultSettingsFile(files, kPath, kText), DefaultSettingsResult::Existing);
-    EXPECT_EQ(files.files[kPath], kept);
+    EXPECT_EQ(EnsureDefaultSettingsFile(files, StoredPath, StoredText), DefaultSettingsResult::Existing);
+    EXPECT_EQ(files.files[StoredPath], kept);
     EXPECT_EQ(files.creates, 0);
   }
 }
 
 TEST(DefaultSettings, AFileThatCannotBeReadIsNeverReplaced) {
   FakeFiles files;
-  files.files[kPath] = "user's own settings";
-  files.unreadable[kPath] = true;
-  EXPECT_EQ(EnsureDefaultSettingsFile(files, kPath, kText), DefaultSettingsResult::NotWritten);
-  EXPECT_EQ(files.files[kPath], "user's own settings");
+  files.files[StoredPath] = "user's own settings";
+  files.unreadable[StoredPath] = true;
+  EXPECT_EQ(EnsureDefaultSettingsFile(files, StoredPath, StoredText), DefaultSettingsResult::NotWritten);
+  EXPECT_EQ(files.files[StoredPath], "user's own settings");
 }
 
 TEST(DefaultSettings, NoPlaceOrNoRoomLeavesTheCodeDefaults) {
   FakeFiles files;
-  EXPECT_EQ(EnsureDefaultSettingsFile(files, "", kText), DefaultSettingsResult::NotWritten);
+  EXPECT_EQ(EnsureDefaultSettingsFile(files, "", StoredText), DefaultSettingsResult::NotWritten);
   EXPECT_EQ(files.creates, 0);
   files.diskFull = true;
-  EXPECT_EQ(EnsureDefaultSettingsFile(files, kPath, kText), DefaultSettingsResult::NotWritten);
+  EXPECT_EQ(EnsureDefaultSettingsFile(files, StoredPath, StoredText), DefaultSettingsResult::NotWritten);
   EXPECT_TRUE(files.files.empty());
 }
 

@@ -239,3 +239,45 @@ tavrel_stop() {
   tavrel_end_pids
   tavrel_stop_xvfb
 }
+
+# tavrel_probe_helpers: for a shell test that works the window through winprobe (the program
+# in $probe, output under $fresh_work), defines
+#   fail <text>                        reports a failure and counts it in $failures
+#   probe <winprobe commands...>       winprobe's answers, one per line (read from a file)
+#   expect <what> <got> <wanted>       a wanted text ending in * matches a prefix, one starting
+#                                      with * a suffix; every other character stands for itself
+#   expect_lines <what> <got> <wanted lines...>
+tavrel_probe_helpers() {
+  failures=0
+  fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+  }
+  probe() {
+    timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
+    local rc=$?
+    cat "$fresh_work/probe.out"
+    grep '^winprobe:' "$fresh_work/probe.err" >&2
+    return $rc
+  }
+  expect() {
+    if [[ "$3" == *'*' ]]; then
+      [[ "$2" == "${3%\*}"* ]] && return 0
+    elif [[ "$3" == '*'* ]]; then
+      [[ "$2" == *"${3#\*}" ]] && return 0
+    else
+      [[ "$2" == "$3" ]] && return 0
+    fi
+    fail "$1: got [$2], wanted [$3]"
+  }
+  expect_lines() {
+    local what=$1 got=$2 i=0 wanted
+    shift 2
+    local lines
+    mapfile -t lines <<<"$got"
+    for wanted in "$@"; do
+      expect "$what, answer $((i + 1))" "${lines[$i]:-}" "$wanted"
+      i=$((i + 1))
+    done
+  }
+}

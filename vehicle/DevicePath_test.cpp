@@ -17,8 +17,8 @@ TEST(DevicePathTest, PrefixAndLengthLimit) {
   for (const Case c : {Case{5, true}, Case{4091, true}, Case{4092, false}, Case{4096, false}, Case{100000, false}}) {
     const std::u16string name(c.nameLength, u'A');
     // Exactly the capacity, on the heap, so that a write past it is caught.
-    auto path = std::make_unique<char16_t[]>(kDevicePathCapacity);
-    EXPECT_EQ(FormDevicePath<char16_t>(name, path.get(), kDevicePathCapacity), c.fits) << c.nameLength;
+    auto path = std::make_unique<char16_t[]>(DevicePathCapacity);
+    EXPECT_EQ(FormDevicePath<char16_t>(name, path.get(), DevicePathCapacity), c.fits) << c.nameLength;
     const std::u16string formed(path.get());
     EXPECT_EQ(formed, c.fits ? u"\\\\.\\" + name : u"") << c.nameLength;
   }

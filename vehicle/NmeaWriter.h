@@ -11,14 +11,14 @@ namespace tavrel {
 
 // A serial port handle; 0 is "none" (not open).
 using SerialPortHandle = std::uintptr_t;
-inline constexpr SerialPortHandle kNoPort = 0;
+inline constexpr SerialPortHandle NoPort = 0;
 
 // The serial ports as the NMEA output uses them (CreateFileW & co. in the product).
 class SerialPortDriver {
  public:
   virtual ~SerialPortDriver() = default;
   // Opens and sets up the named port for NMEA output (9600 baud, 8 data bits, one stop bit);
-  // kNoPort when it cannot be opened or set up.
+  // NoPort when it cannot be opened or set up.
   virtual SerialPortHandle Open(std::string_view name) = 0;
   // One write; its result is of no use to the caller and is not reported.
   virtual void Write(SerialPortHandle port, const char* bytes, int length) = 0;
@@ -42,8 +42,8 @@ class UtcClock {
 };
 
 // Each sentence is formatted with a limit of 256 bytes; the pair shares one buffer.
-inline constexpr int kNmeaSentenceLimit = 256;
-using NmeaBuffer = std::array<char, 2 * kNmeaSentenceLimit>;
+inline constexpr int NmeaSentenceLimit = 256;
+using NmeaBuffer = std::array<char, 2 * NmeaSentenceLimit>;
 
 // Degrees as NMEA's ddmm.mmmm: degrees times 100 plus minutes.
 double ToNmeaAngle(double degrees);
@@ -75,9 +75,9 @@ int FormatNmeaSentences(const VehicleFix& fix, const UtcTime& time, NmeaBuffer& 
 //     thread never waits without bound and no handle is closed under a writer.
 class NmeaWriter {
  public:
-  static constexpr int kDefaultCloseWaitMs = 500;
+  static constexpr int DefaultCloseWaitMs = 500;
 
-  NmeaWriter(SerialPortDriver& driver, UtcClock& clock, int closeWaitMs = kDefaultCloseWaitMs);
+  NmeaWriter(SerialPortDriver& driver, UtcClock& clock, int closeWaitMs = DefaultCloseWaitMs);
   NmeaWriter(const NmeaWriter&) = delete;
   NmeaWriter& operator=(const NmeaWriter&) = delete;
 
@@ -93,8 +93,8 @@ class NmeaWriter {
   void ClosePorts();
 
   // The handles writes go to; none once ClosePorts has begun.
-  SerialPortHandle port1() const { return (writerState_.load() & kClosedBit) ? kNoPort : port1_.load(); }
-  SerialPortHandle port2() const { return (writerState_.load() & kClosedBit) ? kNoPort : port2_.load(); }
+  SerialPortHandle port1() const { return (writerState_.load() & ClosedBit) ? NoPort : port1_.load(); }
+  SerialPortHandle port2() const { return (writerState_.load() & ClosedBit) ? NoPort : port2_.load(); }
 
  private:
   void LeaveWriter();
@@ -103,10 +103,10 @@ class NmeaWriter {
   SerialPortDriver& driver_;
   UtcClock& clock_;
   const int closeWaitMs_;
-  std::atomic<SerialPortHandle> port1_{kNoPort};
-  std::atomic<SerialPortHandle> port2_{kNoPort};
-  // kClosedBit | number of writers inside WriteNmeaSentences.
-  static constexpr int kClosedBit = 1 << 30;
+  std::atomic<SerialPortHandle> port1_{NoPort};
+  std::atomic<SerialPortHandle> port2_{NoPort};
+  // ClosedBit | number of writers inside WriteNmeaSentences.
+  static constexpr int ClosedBit = 1 << 30;
   std::atomic<int> writerState_{0};
 };
 

@@ -25,8 +25,8 @@ using testing::FixedUtcClock;
 using testing::RecordingSerialPort;
 using Event = RecordingSerialPort::Event;
 
-const std::string kWorkedRmc = "$GPRMC,010203.00,A,3540.800000,N,13946.200000,E,19.439,90.000,050324,,,A*50\r\n";
-const std::string kWorkedGga = "$GPGGA,010203.00,3540.800000,N,13946.200000,E,1,08,1.0,40.000,M,0,M,,0000*7E\r\n";
+const std::string WorkedRmc = "$GPRMC,010203.00,A,3540.800000,N,13946.200000,E,19.439,90.000,050324,,,A*50\r\n";
+const std::string WorkedGga = "$GPGGA,010203.00,3540.800000,N,13946.200000,E,1,08,1.0,40.000,M,0,M,,0000*7E\r\n";
 
 VehicleFix WorkedExampleFix() {
   VehicleFix fix;
@@ -69,8 +69,8 @@ std::vector<std::string> CheckedSentences(const std::string& text) {
 
 TEST(NmeaFormatTest, WorkedExampleByteForByte) {
   const std::string text = Format(WorkedExampleFix());
-  EXPECT_EQ(text, kWorkedRmc + kWorkedGga);
-  EXPECT_EQ(kWorkedRmc.size(), 77u);
+  EXPECT_EQ(text, WorkedRmc + WorkedGga);
+  EXPECT_EQ(WorkedRmc.size(), 77u);
   EXPECT_EQ(text.size(), 155u);
 }
 
@@ -233,11 +233,11 @@ TEST_F(NmeaWriterTest, BothPortsGetTheSameBytesPortOneFirst) {
   writer.WriteNmeaSentences(fix);
   const auto events = ports.Events();
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[2].kind, Event::kWrite);
+  EXPECT_EQ(events[2].kind, Event::Write);
   EXPECT_EQ(events[2].port, writer.port1());
   EXPECT_EQ(events[3].port, writer.port2());
-  EXPECT_EQ(events[2].text, kWorkedRmc + kWorkedGga);
-  EXPECT_EQ(events[3].text, kWorkedRmc + kWorkedGga);
+  EXPECT_EQ(events[2].text, WorkedRmc + WorkedGga);
+  EXPECT_EQ(events[3].text, WorkedRmc + WorkedGga);
 }
 
 TEST_F(NmeaWriterTest, OnePortOpen) {
@@ -252,11 +252,11 @@ TEST_F(NmeaWriterTest, OnePortOpen) {
     only.InitNmeaOutput(fix, c.port1, c.port2, 1, 1, 1.025, 1.025);
     fix = WorkedExampleFix();
     only.WriteNmeaSentences(fix);
-    EXPECT_EQ(only.port1(), kNoPort);
-    ASSERT_NE(only.port2(), kNoPort);
-    EXPECT_EQ(driver.CountOf(Event::kOpen), c.port1.empty() ? 1 : 2);  // an empty name is never tried
-    EXPECT_EQ(driver.WritesTo(only.port2()), std::vector<std::string>{kWorkedRmc + kWorkedGga});
-    EXPECT_EQ(driver.CountOf(Event::kWrite), 1);
+    EXPECT_EQ(only.port1(), NoPort);
+    ASSERT_NE(only.port2(), NoPort);
+    EXPECT_EQ(driver.CountOf(Event::Open), c.port1.empty() ? 1 : 2);  // an empty name is never tried
+    EXPECT_EQ(driver.WritesTo(only.port2()), std::vector<std::string>{WorkedRmc + WorkedGga});
+    EXPECT_EQ(driver.CountOf(Event::Write), 1);
   }
 }
 
@@ -274,10 +274,10 @@ TEST_F(NmeaWriterTest, NothingWithoutPortsOrWithoutSendReady) {
     fix.sendReady = notReady;
     open.WriteNmeaSentences(fix);
   }
-  EXPECT_EQ(driver.CountOf(Event::kWrite), 0);
+  EXPECT_EQ(driver.CountOf(Event::Write), 0);
   fix.sendReady = 1;
   open.WriteNmeaSentences(fix);
-  EXPECT_EQ(driver.CountOf(Event::kWrite), 1);
+  EXPECT_EQ(driver.CountOf(Event::Write), 1);
 }
 
 TEST_F(NmeaWriterTest, PortsOpenOnceAndCloseInOrder) {
@@ -291,10 +291,10 @@ TEST_F(NmeaWriterTest, PortsOpenOnceAndCloseInOrder) {
   const auto events = ports.Events();
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].text, "COM1");
-  EXPECT_EQ(events[3].kind, Event::kClose);
+  EXPECT_EQ(events[3].kind, Event::Close);
   EXPECT_EQ(events[3].port, port1);
-  EXPECT_EQ(writer.port1(), kNoPort);
-  EXPECT_EQ(writer.port2(), kNoPort);
+  EXPECT_EQ(writer.port1(), NoPort);
+  EXPECT_EQ(writer.port2(), NoPort);
   EXPECT_EQ(ports.Misuses(), 0);
 }
 
@@ -322,8 +322,8 @@ TEST_F(NmeaWriterTest, CloseWhileAWriteIsInProgress) {
   writer.ClosePorts();  // returns after its 20 ms bound
   EXPECT_TRUE(ports.IsOpen(port1));
   EXPECT_TRUE(ports.IsOpen(port2));
-  EXPECT_EQ(writer.port1(), kNoPort);
-  EXPECT_EQ(writer.port2(), kNoPort);
+  EXPECT_EQ(writer.port1(), NoPort);
+  EXPECT_EQ(writer.port2(), NoPort);
   {
     std::lock_guard<std::mutex> lock(mutex);
     release = true;
@@ -335,9 +335,9 @@ TEST_F(NmeaWriterTest, CloseWhileAWriteIsInProgress) {
   writer.WriteNmeaSentences(fix);
   const auto events = ports.Events();
   ASSERT_EQ(events.size(), 6u);
-  EXPECT_EQ(events[2].kind, Event::kWrite);
-  EXPECT_EQ(events[3].kind, Event::kWrite);
-  EXPECT_EQ(events[4].kind, Event::kClose);
+  EXPECT_EQ(events[2].kind, Event::Write);
+  EXPECT_EQ(events[3].kind, Event::Write);
+  EXPECT_EQ(events[4].kind, Event::Close);
   EXPECT_EQ(events[4].port, port1);
   EXPECT_EQ(events[5].port, port2);
   EXPECT_EQ(ports.Misuses(), 0);
@@ -362,9 +362,9 @@ TEST(NmeaWriterRaceTest, ClosingWhileWritingNeverUsesAClosedHandle) {
     writer.ClosePorts();
     worker.join();
     EXPECT_EQ(ports.Misuses(), 0);
-    EXPECT_EQ(ports.CountOf(Event::kClose), 2);
+    EXPECT_EQ(ports.CountOf(Event::Close), 2);
     const auto events = ports.Events();
-    EXPECT_EQ(events.back().kind, Event::kClose);  // no write after a close
+    EXPECT_EQ(events.back().kind, Event::Close);  // no write after a close
   }
 }
 

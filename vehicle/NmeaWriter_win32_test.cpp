@@ -28,7 +28,7 @@ TEST(NmeaWriterWin32Test, WorkerEndedByForceDuringAWrite) {
   writer.InitNmeaOutput(fix, "COM1", "COM2", 1, 1, 1.025, 1.025);
   fix.sendReady = 1;
   const SerialPortHandle port1 = writer.port1();
-  ASSERT_NE(port1, kNoPort);
+  ASSERT_NE(port1, NoPort);
 
   HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ports.SetWriteHook([inside] {
@@ -47,14 +47,14 @@ TEST(NmeaWriterWin32Test, WorkerEndedByForceDuringAWrite) {
 
   ports.SetWriteHook(nullptr);
   writer.ClosePorts();  // bounded: returns after 50 ms although the dead writer is still counted
-  EXPECT_EQ(writer.port1(), kNoPort);
-  EXPECT_EQ(writer.port2(), kNoPort);
+  EXPECT_EQ(writer.port1(), NoPort);
+  EXPECT_EQ(writer.port2(), NoPort);
   writer.WriteNmeaSentences(fix);
   writer.WriteNmeaSentences(fix);
   // The ports stay open until the process ends rather than being closed under the writer.
   EXPECT_TRUE(ports.IsOpen(port1));
-  EXPECT_EQ(ports.CountOf(RecordingSerialPort::Event::kWrite), 0);
-  EXPECT_EQ(ports.CountOf(RecordingSerialPort::Event::kClose), 0);
+  EXPECT_EQ(ports.CountOf(RecordingSerialPort::Event::Write), 0);
+  EXPECT_EQ(ports.CountOf(RecordingSerialPort::Event::Close), 0);
   EXPECT_EQ(ports.Misuses(), 0);
 }
 
@@ -63,7 +63,7 @@ TEST(OpenNmeaPortTest, NamesThatCannotBeOpenedGiveNone) {
   for (const std::string& name : {std::string("TAVREL_NO_SUCH_PORT"), longest, longest + "A",
                                   std::string(100000, 'B'), std::string("\\\\.\\COM99"),
                                   std::string("NUL")}) {  // NUL opens but is no serial port
-    EXPECT_EQ(OpenNmeaPort(name), kNoPort) << name.substr(0, 20) << " (" << name.size() << ")";
+    EXPECT_EQ(OpenNmeaPort(name), NoPort) << name.substr(0, 20) << " (" << name.size() << ")";
   }
 }
 
@@ -73,8 +73,8 @@ TEST(OpenNmeaPortTest, WriterWithTheRealDriverLeavesUnopenablePortsNone) {
   NmeaWriter writer(*driver, *clock);
   VehicleFix fix;
   writer.InitNmeaOutput(fix, std::string(5000, 'C'), "TAVREL_NO_SUCH_PORT", 1, 1, 1.025, 1.025);
-  EXPECT_EQ(writer.port1(), kNoPort);
-  EXPECT_EQ(writer.port2(), kNoPort);
+  EXPECT_EQ(writer.port1(), NoPort);
+  EXPECT_EQ(writer.port2(), NoPort);
   const UtcTime now = clock->Now();
   EXPECT_GE(now.year, 2020);
   EXPECT_GE(now.month, 1);

@@ -14,7 +14,7 @@ namespace {
 // Everything OpenNmeaPort does after CreateFileW; false at the first step that fails.
 bool SetUpNmeaPort(HANDLE handle) {
   if (!SetCommMask(handle, 0)) return false;
-  if (!SetupComm(handle, kNmeaPortQueueBytes, kNmeaPortQueueBytes)) return false;
+  if (!SetupComm(handle, NmeaPortQueueBytes, NmeaPortQueueBytes)) return false;
   COMMTIMEOUTS timeouts = NmeaPortTimeouts();
   if (!SetCommTimeouts(handle, &timeouts)) return false;
   DCB current = {};
@@ -73,14 +73,14 @@ DCB NmeaPortState(const DCB& current) {
 
 SerialPortHandle OpenNmeaPort(std::string_view name) {
   const std::wstring wideName = Widen(name);
-  wchar_t path[kDevicePathCapacity];
-  if (!FormDevicePath<wchar_t>(wideName, path, kDevicePathCapacity)) return kNoPort;
+  wchar_t path[DevicePathCapacity];
+  if (!FormDevicePath<wchar_t>(wideName, path, DevicePathCapacity)) return NoPort;
   HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return kNoPort;
+  if (handle == INVALID_HANDLE_VALUE) return NoPort;
   if (!SetUpNmeaPort(handle)) {
     CloseHandle(handle);
-    return kNoPort;
+    return NoPort;
   }
   return reinterpret_cast<SerialPortHandle>(handle);
 }

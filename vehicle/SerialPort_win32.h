@@ -6,7 +6,7 @@
 namespace tavrel {
 
 // Queue sizes handed to SetupComm, input and output.
-inline constexpr DWORD kNmeaPortQueueBytes = 4096;
+inline constexpr DWORD NmeaPortQueueBytes = 4096;
 
 // Reads return at once with what is there (the port is never read); a write gives up after
 // 20 ms a byte.

@@ -16,7 +16,7 @@ TEST(NmeaPortSettingsWin32, TimeOutsReadAtOnceAndGiveUpAWriteAfter20MsAByte) {
   EXPECT_EQ(t.ReadTotalTimeoutConstant, 0u);
   EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 20u);
   EXPECT_EQ(t.WriteTotalTimeoutConstant, 0u);
-  EXPECT_EQ(kNmeaPortQueueBytes, 4096u);
+  EXPECT_EQ(NmeaPortQueueBytes, 4096u);
 }
 
 // Starting states a port may report: every bit set, every bit clear, and a port as a driver

@@ -5,10 +5,10 @@
 namespace tavrel {
 namespace {
 
-constexpr std::uint16_t kNoHeading = 0x4000;
-constexpr double kNoTimestamp = -1.0;
+constexpr std::uint16_t NoHeading = 0x4000;
+constexpr double NoTimestamp = -1.0;
 // The double nearest 1/3600: displacements are multiplied by it, not divided by 3600.
-constexpr double kArcSecondsToDegrees = 0.0002777777777777778;
+constexpr double ArcSecondsToDegrees = 0.0002777777777777778;
 
 std::uint16_t ReadBigEndianU16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
@@ -28,7 +28,7 @@ bool SatelliteUpdate(VehicleFix& fix, const std::uint8_t* body) {
   fix.longitude = ReadBigEndianDouble(body + 9) / 3600.0;
   fix.altitude = static_cast<std::int16_t>(ReadBigEndianU16(body + 49));
   const std::uint16_t heading = ReadBigEndianU16(body + 59);
-  if (heading != kNoHeading) fix.bearing = HeadingValueToBearing(heading);
+  if (heading != NoHeading) fix.bearing = HeadingValueToBearing(heading);
   fix.speed = ReadBigEndianU16(body + 53);
   // A following dead-reckoning period counts from zero.
   fix.bearingCounter = 0;
@@ -39,20 +39,20 @@ bool SatelliteUpdate(VehicleFix& fix, const std::uint8_t* body) {
 
 bool DeadReckoningUpdate(VehicleFix& fix, const std::uint8_t* body) {
   const double timestamp = ReadBigEndianDouble(body + 33);
-  const double elapsed = fix.previousTimestamp == kNoTimestamp ? 0.0 : timestamp - fix.previousTimestamp;
+  const double elapsed = fix.previousTimestamp == NoTimestamp ? 0.0 : timestamp - fix.previousTimestamp;
   fix.previousTimestamp = timestamp;
   // The first sample after start-up or after no data only sets the time base; a repeated
   // sample adds nothing. A difference that is not a number counts as a new sample.
   if (elapsed != 0.0) {
     const DeadReckoningDisplacement moved = ReadDeadReckoningDisplacement(body);
-    fix.latitude = fix.latitude + (moved.northSouth * kArcSecondsToDegrees) * fix.nsVectorAdjust;
-    fix.longitude = fix.longitude + (moved.eastWest * kArcSecondsToDegrees) * fix.ewVectorAdjust;
+    fix.latitude = fix.latitude + (moved.northSouth * ArcSecondsToDegrees) * fix.nsVectorAdjust;
+    fix.longitude = fix.longitude + (moved.eastWest * ArcSecondsToDegrees) * fix.ewVectorAdjust;
   }
   fix.bearingCounter = fix.bearingCounter + 1;
   if (fix.bearingCounter >= fix.degreeRenewInterval) {
     fix.bearingCounter = 0;
     const std::uint16_t heading = ReadBigEndianU16(body + 51);
-    if (heading != kNoHeading) fix.bearing = HeadingValueToBearing(heading);
+    if (heading != NoHeading) fix.bearing = HeadingValueToBearing(heading);
   }
   fix.speed = ReadBigEndianU16(body + 53);
   fix.sendCounter = fix.sendCounter + 1;
@@ -74,7 +74,7 @@ void ResetVehicleFix(VehicleFix& fix, int positionRenewInterval, int degreeRenew
   fix.altitude = 0.0;
   fix.bearing = 0.0;
   fix.speed = 0.0;
-  fix.previousTimestamp = kNoTimestamp;
+  fix.previousTimestamp = NoTimestamp;
   fix.sendReady = 0;
   fix.validityFlags = 0;
   fix.modeFlags = 0;
@@ -88,7 +88,7 @@ bool DecodeVehicleData(VehicleFix& fix, const std::uint8_t* body) {
   fix.validityFlags = body[1];
   fix.modeFlags = body[5];
   if ((fix.validityFlags & 0xF0) == 0) {
-    fix.previousTimestamp = kNoTimestamp;
+    fix.previousTimestamp = NoTimestamp;
     fix.speed = 0.0;
     fix.sendReady = 0;
     return false;

@@ -6,7 +6,7 @@
 namespace tavrel {
 
 // Body length of the vehicle-data command (command byte 0x31 included).
-inline constexpr int kVehicleDataBodyLength = 85;
+inline constexpr int VehicleDataBodyLength = 85;
 
 // Sets the fix to its start values and stores the four decoder settings. The two counters
 // are left alone: they start at 0 with the process.

@@ -13,7 +13,7 @@ namespace {
 
 using testing::VehicleBody;
 
-constexpr double kToDegrees = 0.0002777777777777778;
+constexpr double ToDegrees = 0.0002777777777777778;
 
 VehicleFix FreshFix(int positionInterval = 1, int degreeInterval = 1) {
   VehicleFix fix;
@@ -22,7 +22,7 @@ VehicleFix FreshFix(int positionInterval = 1, int degreeInterval = 1) {
 }
 
 TEST(VehicleDataTest, SatelliteWorkedExampleFromRawBytes) {
-  std::uint8_t body[kVehicleDataBodyLength] = {0x31};
+  std::uint8_t body[VehicleDataBodyLength] = {0x31};
   body[1] = 0x80;
   body[5] = 0x80;
   const std::uint8_t longitude[8] = {0x41, 0x1E, 0xB6, 0x10, 0, 0, 0, 0};
@@ -61,7 +61,7 @@ TEST(VehicleDataTest, ReadBigEndianDoubleIsABitPattern) {
 }
 
 TEST(VehicleDataTest, DisplacementsAreBigEndianFloatsAt25And29) {
-  std::uint8_t body[kVehicleDataBodyLength] = {0x31};
+  std::uint8_t body[VehicleDataBodyLength] = {0x31};
   const std::uint8_t eastWest[4] = {0x41, 0x20, 0x00, 0x00};    // 10.0f
   const std::uint8_t northSouth[4] = {0xC1, 0xA0, 0x00, 0x00};  // -20.0f
   std::copy(eastWest, eastWest + 4, body + 25);
@@ -132,8 +132,8 @@ TEST(VehicleDataTest, FirstDeadReckoningCommandOnlySetsTheTimeBase) {
   fix.nsVectorAdjust = 2.0;
   fix.ewVectorAdjust = 0.5;
   EXPECT_TRUE(DecodeVehicleData(fix, VehicleBody::DeadReckoning(107.5, 36.0f, -72.0f).data()));
-  EXPECT_EQ(fix.latitude, (-72.0 * kToDegrees) * 2.0);
-  EXPECT_EQ(fix.longitude, (36.0 * kToDegrees) * 0.5);
+  EXPECT_EQ(fix.latitude, (-72.0 * ToDegrees) * 2.0);
+  EXPECT_EQ(fix.longitude, (36.0 * ToDegrees) * 0.5);
 }
 
 TEST(VehicleDataTest, TimeStampRule) {

@@ -19,7 +19,7 @@ struct CommandSample {
   Bytes wire;
 };
 
-inline Bytes VehicleBytes(const VehicleBody& body) { return Bytes(body.data(), body.data() + kVehicleDataBodyLength); }
+inline Bytes VehicleBytes(const VehicleBody& body) { return Bytes(body.data(), body.data() + VehicleDataBodyLength); }
 
 inline std::vector<CommandSample> EveryCommandKind() {
   std::vector<CommandSample> samples;

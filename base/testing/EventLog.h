@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel::testing {
@@ -12,6 +13,11 @@ class EventLog {
   void Add(std::string event) {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back(std::move(event));
+  }
+  // Everything so far, which the log then forgets.
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(events_, {});
   }
   std::vector<std::string> Events() {
     std::lock_guard<std::mutex> lock(mutex_);

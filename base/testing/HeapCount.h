@@ -18,6 +18,8 @@
 
 namespace tavrel::testing {
 inline std::atomic<long long> heapAllocations{0};
+// The calling thread's share, for a check while other threads allocate as they please.
+inline thread_local long long threadHeapAllocations = 0;
 }  // namespace tavrel::testing
 
 #ifdef TAVREL_HEAP_COUNT_HOOK
@@ -27,6 +29,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 namespace tavrel::testing {
 inline void CountHeapAllocation(const volatile void*, std::size_t) {
   heapAllocations.fetch_add(1, std::memory_order_relaxed);
+  ++threadHeapAllocations;
 }
 inline void IgnoreHeapFree(const volatile void*) {}
 // Installed before main, so every allocation after it is seen.
@@ -39,12 +42,14 @@ inline const int heapCountInstalled = __sanitizer_install_malloc_and_free_hooks(
 
 void* operator new(std::size_t size) {
   tavrel::testing::heapAllocations.fetch_add(1, std::memory_order_relaxed);
+  ++tavrel::testing::threadHeapAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   tavrel::testing::heapAllocations.fetch_add(1, std::memory_order_relaxed);
+  ++tavrel::testing::threadHeapAllocations;
   return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }

@@ -26,7 +26,7 @@ class FixedClock final : public tavrel::UtcClock {
 
 int ShowState(const char* name) {
   const tavrel::SerialPortHandle port = tavrel::OpenNmeaPort(name);
-  if (port == tavrel::kNoPort) {
+  if (port == tavrel::NoPort) {
     std::printf("none\n");
     return 1;
   }

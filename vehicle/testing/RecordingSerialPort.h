@@ -20,9 +20,9 @@ namespace tavrel::testing {
 class RecordingSerialPort : public SerialPortDriver {
  public:
   struct Event {
-    enum Kind { kOpen, kWrite, kClose } kind;
+    enum Kind { Open, Write, Close } kind;
     SerialPortHandle port;
-    std::string text;  // the name for kOpen, the bytes for kWrite
+    std::string text;  // the name for Open, the bytes for Write
   };
 
   // Names that fail to open.
@@ -38,9 +38,9 @@ class RecordingSerialPort : public SerialPortDriver {
 
   SerialPortHandle Open(std::string_view name) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    const SerialPortHandle port = failing_.count(std::string(name)) ? kNoPort : nextHandle_++;
-    if (port != kNoPort) open_.insert(port);
-    events_.push_back({Event::kOpen, port, std::string(name)});
+    const SerialPortHandle port = failing_.count(std::string(name)) ? NoPort : nextHandle_++;
+    if (port != NoPort) open_.insert(port);
+    events_.push_back({Event::Open, port, std::string(name)});
     return port;
   }
   void Write(SerialPortHandle port, const char* bytes, int length) override {
@@ -49,12 +49,12 @@ class RecordingSerialPort : public SerialPortDriver {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_.count(port)) ++misuses_;
     ++writes_;
-    if (keep_) events_.push_back({Event::kWrite, port, std::string(bytes, static_cast<std::size_t>(length))});
+    if (keep_) events_.push_back({Event::Write, port, std::string(bytes, static_cast<std::size_t>(length))});
   }
   void Close(SerialPortHandle port) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_.erase(port)) ++misuses_;
-    events_.push_back({Event::kClose, port, {}});
+    events_.push_back({Event::Close, port, {}});
   }
 
   std::vector<Event> Events() const {
@@ -65,7 +65,7 @@ class RecordingSerialPort : public SerialPortDriver {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> writes;
     for (const Event& e : events_)
-      if (e.kind == Event::kWrite && e.port == port) writes.push_back(e.text);
+      if (e.kind == Event::Write && e.port == port) writes.push_back(e.text);
     return writes;
   }
   int CountOf(Event::Kind kind) const {

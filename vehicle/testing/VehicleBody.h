@@ -52,7 +52,7 @@ class VehicleBody {
   std::uint8_t& operator[](int at) { return bytes_[at]; }
 
  private:
-  std::array<std::uint8_t, kVehicleDataBodyLength> bytes_{};
+  std::array<std::uint8_t, VehicleDataBodyLength> bytes_{};
 };
 
 }  // namespace tavrel::testing
