@@ -18,7 +18,12 @@ class CommandHandlers : public CommandSink {
  public:
   CommandHandlers(VehicleFix& fix, NmeaWriter& nmea, TouchInjector& touch, KeyInjector& keys,
                   const ButtonState& buttons, const TouchReport& touchReport, StatusPanel& status)
-      : fix_(fix), nmea_(nmea), touch_(touch), keys_(keys), buttons_(buttons), touchReport_(touchReport),
+      : fix_(fix),
+        nmea_(nmea),
+        touch_(touch),
+        keys_(keys),
+        buttons_(buttons),
+        touchReport_(touchReport),
         status_(status) {}
 
   void VehicleData(const std::uint8_t* body) override;

@@ -20,10 +20,10 @@ TEST(CommandHandlers, AButtonBeforeAnyTouchShowsNoPointsAndNoCoordinates) {
   Program p;
   p.Receive({0x41, 0x00, 0x01});  // home pressed
   ASSERT_EQ(p.DetailTexts().size(), 1u);
-  EXPECT_TRUE(p.DetailTexts()[0].starts_with(
-      "BUTTON: home:01 menu:00 back:00 last:00\r\n\r\n"
-      "TOUCH:  持続= 0秒  点数= 0\r\n"
-      "        (65535, 65535) - (65535, 65535)\r\n"));
+  EXPECT_TRUE(
+      p.DetailTexts()[0].starts_with("BUTTON: home:01 menu:00 back:00 last:00\r\n\r\n"
+                                     "TOUCH:  持続= 0秒  点数= 0\r\n"
+                                     "        (65535, 65535) - (65535, 65535)\r\n"));
   EXPECT_EQ(p.keyOutput.events.size(), 2u);  // the Windows key tapped
 }
 
@@ -51,8 +51,7 @@ TEST(CommandHandlers, VehicleDataGoesToThePortsAndToTheDetailOnlyWhileTheWindowI
   p.status.SetVisible(true);
   p.Receive(bytes);
   ASSERT_EQ(p.DetailTexts().size(), 1u);
-  EXPECT_NE(p.DetailTexts()[0].find("    Latitude:\t35.500000\r\n    Longitude:\t139.250000\r\n"),
-            std::string::npos);
+  EXPECT_NE(p.DetailTexts()[0].find("    Latitude:\t35.500000\r\n    Longitude:\t139.250000\r\n"), std::string::npos);
   EXPECT_EQ(p.ports.WritesTo(p.path.nmea.port1()).size(), 2u);
 }
 

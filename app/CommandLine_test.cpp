@@ -47,7 +47,7 @@ TEST(CommandLine, AutostartRequest) {
       {{"tavrel.exe", "--autostart", "yes"}, R::Invalid},
       {{"tavrel.exe", "--autostart", "onn"}, R::Invalid},
       {{"tavrel.exe", "--autostart", "--link-tcp", "5000"}, R::Invalid},
-      {{"--autostart", "on"}, R::None},             // the program's own name is not an option
+      {{"--autostart", "on"}, R::None},  // the program's own name is not an option
   };
   for (const Case& c : cases) {
     std::string line;

@@ -17,7 +17,7 @@ using DetailTextBuffer = std::array<char, DetailTextCapacity>;
 // fix, in one text with CR LF line ends. Touch values are shown as unsigned 16-bit numbers,
 // so a missing coordinate reads 65535 and a negative point count a number above 32767.
 // Formatted into `buffer` (nothing allocated); the text stays valid until its next use.
-std::string_view FormatDetailText(const ButtonState& buttons, const TouchReport& touch,
-                                  const VehicleFix& fix, DetailTextBuffer& buffer);
+std::string_view FormatDetailText(const ButtonState& buttons, const TouchReport& touch, const VehicleFix& fix,
+                                  DetailTextBuffer& buffer);
 
 }  // namespace tavrel

@@ -14,10 +14,9 @@ std::string Format(const ButtonState& buttons, const TouchReport& touch, const V
   return std::string(FormatDetailText(buttons, touch, fix, buffer));
 }
 
-std::string Expected(const char* buttons, const char* touchLine, const char* points,
-                     const char* gps) {
-  return std::string("BUTTON: ") + buttons + "\r\n\r\nTOUCH:  " + touchLine + "\r\n        " +
-         points + "\r\n\r\nGPS:\r\n" + gps;
+std::string Expected(const char* buttons, const char* touchLine, const char* points, const char* gps) {
+  return std::string("BUTTON: ") + buttons + "\r\n\r\nTOUCH:  " + touchLine + "\r\n        " + points +
+         "\r\n\r\nGPS:\r\n" + gps;
 }
 
 TEST(DetailText, BeforeAnyTouchShowsNoPointsAndNoCoordinates) {
@@ -26,8 +25,7 @@ TEST(DetailText, BeforeAnyTouchShowsNoPointsAndNoCoordinates) {
   TouchReport touch;
   VehicleFix fix;
   EXPECT_EQ(Format(buttons, touch, fix),
-            Expected("home:01 menu:00 back:00 last:00", "持続= 0秒  点数= 0",
-                     "(65535, 65535) - (65535, 65535)",
+            Expected("home:01 menu:00 back:00 last:00", "持続= 0秒  点数= 0", "(65535, 65535) - (65535, 65535)",
                      "    Latitude:\t0.000000\r\n"
                      "    Longitude:\t0.000000\r\n"
                      "    Alititude:\t0.000000\r\n"
@@ -53,8 +51,7 @@ TEST(DetailText, EveryFieldInItsPlace) {
   fix.validityFlags = 0x0B;
   fix.modeFlags = 0xA0;
   EXPECT_EQ(Format(buttons, touch, fix),
-            Expected("home:0A menu:02 back:B0 last:FF", "持続= 2秒  点数= 65535",
-                     "(    7, 32767) - (65535, 12345)",
+            Expected("home:0A menu:02 back:B0 last:FF", "持続= 2秒  点数= 65535", "(    7, 32767) - (65535, 12345)",
                      "    Latitude:\t35.681235\r\n"
                      "    Longitude:\t-139.767100\r\n"
                      "    Alititude:\t40.250000\r\n"

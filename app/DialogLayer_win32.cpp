@@ -27,8 +27,8 @@ void CDataExchange::Control(int id, CControl& control) {
 CModalDialog::CModalDialog(int templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
 
 INT_PTR CModalDialog::DoModal() {
-  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent_,
-                           DialogProc, reinterpret_cast<LPARAM>(this));
+  return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent_, DialogProc,
+                           reinterpret_cast<LPARAM>(this));
 }
 
 void CModalDialog::EndDialog(INT_PTR result) {
@@ -56,16 +56,13 @@ bool ReturnsResultDirectly(UINT message) {
     case WM_CTLCOLORMSGBOX:
     case WM_INITDIALOG:
     case WM_QUERYDRAGICON:
-    case WM_VKEYTOITEM:
-      return true;
-    default:
-      return false;
+    case WM_VKEYTOITEM: return true;
+    default: return false;
   }
 }
 }  // namespace
 
-INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+INT_PTR CALLBACK CModalDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   CModalDialog* dialog;
   if (message == WM_INITDIALOG) {
     dialog = reinterpret_cast<CModalDialog*>(lParam);

@@ -21,12 +21,15 @@ std::function<void(const std::string&)> Diagnostics(SupportLog* log) {
 
 struct LinkWiring::Parts {
   Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort, SupportLog* log)
-      : flags(flags), ticks(ticks), status(status),
+      : flags(flags),
+        ticks(ticks),
+        status(status),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
         transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport()),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
-        host{flags, status, ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log), log} {}
+        host{flags, status, ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log), log} {
+  }
 
   SharedFlags& flags;
   const Ticks& ticks;

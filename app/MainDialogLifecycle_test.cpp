@@ -56,8 +56,8 @@ class FakeParts : public WindowPart, public LinkPart, public PowerPart {
     log.Add(text);
   }
   void InitNmeaOutput(const NmeaSettings& s) override {
-    log.Add("nmea [" + s.nmeaSendComm1 + "][" + s.nmeaSendComm2 + "] " +
-            std::to_string(s.positionRenewInterval) + " " + std::to_string(s.degreeRenewInterval));
+    log.Add("nmea [" + s.nmeaSendComm1 + "][" + s.nmeaSendComm2 + "] " + std::to_string(s.positionRenewInterval) + " " +
+            std::to_string(s.degreeRenewInterval));
   }
   bool StartPowerWatch(const PowerSettings& s) override {
     log.Add("power watch " + std::to_string(s.autoPowerOff) + " " + std::to_string(s.autoPowerOffWait));
@@ -108,13 +108,11 @@ TEST(MainDialogLifecycle, EachGroupIsReadJustBeforeItsUserAndTheHostComesLast) {
       "auto_power_off_wait=5\r\n[window]\r\ntop=-20\r\nleft=5000\r\n");
   f.run.Start();
   EXPECT_THAT(f.log.Take(),
-              ElementsAre("tray add", "read left", "read top", "move 5000,-20", "read menu_btn",
-                          "read back_btn", "input 0011001B 0111007B", "read nmea_send_comm1",
-                          "read nmea_send_comm2", "read position_renew_interval",
-                          "read degree_renew_interval", "read ns_vector_adjust",
+              ElementsAre("tray add", "read left", "read top", "move 5000,-20", "read menu_btn", "read back_btn",
+                          "input 0011001B 0111007B", "read nmea_send_comm1", "read nmea_send_comm2",
+                          "read position_renew_interval", "read degree_renew_interval", "read ns_vector_adjust",
                           "read ew_vector_adjust", "nmea [COM7][] 1 1", "read auto_power_off",
-                          "read auto_power_off_wait", "power watch 2 5",
-                          "host running=1"));
+                          "read auto_power_off_wait", "power watch 2 5", "host running=1"));
   EXPECT_TRUE(f.run.PowerWatchStarted());
 
   f.run.Stop();
@@ -129,9 +127,9 @@ TEST(MainDialogLifecycle, NoPowerWatchUnlessAutoPowerOffIsAboveZero) {
     f.run.Start();
     std::vector<std::string> events = f.log.Take();
     EXPECT_EQ(events.back(), "host running=1") << ini;
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const std::string& e) { return e.starts_with("power watch"); }),
-              0)
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("power watch"); }),
+        0)
         << ini;
     EXPECT_FALSE(f.run.PowerWatchStarted());
     f.run.Stop();

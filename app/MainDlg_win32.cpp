@@ -197,55 +197,30 @@ BOOL CMainDlg::OnInitDialog() {
   link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort, log_);
   powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
                                *CreateSystemPowerActions().release(), shared.ticks, log_);
-  lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,
-                                                     static_cast<WindowPart&>(*this), *link_,
-                                                     static_cast<PowerPart&>(*this));
+  lifecycle_ = std::make_unique<MainDialogLifecycle>(
+      shared.flags, shared.ticks, *settings_, static_cast<WindowPart&>(*this), *link_, static_cast<PowerPart&>(*this));
   lifecycle_->Start();
   return TRUE;
 }
 
 bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   switch (message) {
-    case WM_SYSCOMMAND:
-      return OnSysCommand(static_cast<UINT>(wParam));
-    case WM_PAINT:
-      return OnPaint();
-    case WM_QUERYDRAGICON:
-      result = reinterpret_cast<LRESULT>(OnQueryDragIcon());
-      return true;
-    case WM_DESTROY:
-      OnDestroy();
-      return false;  // and the default processing
-    case TrayCallbackMessage:
-      result = OnTrayNotify(wParam, lParam);
-      return true;
-    case WM_CLOSE:
-      OnClose();
-      return true;
-    case StatusTextsMessage:
-      OnStatusTexts();
-      return true;
+    case WM_SYSCOMMAND: return OnSysCommand(static_cast<UINT>(wParam));
+    case WM_PAINT: return OnPaint();
+    case WM_QUERYDRAGICON: result = reinterpret_cast<LRESULT>(OnQueryDragIcon()); return true;
+    case WM_DESTROY: OnDestroy(); return false;  // and the default processing
+    case TrayCallbackMessage: result = OnTrayNotify(wParam, lParam); return true;
+    case WM_CLOSE: OnClose(); return true;
+    case StatusTextsMessage: OnStatusTexts(); return true;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case IDC_RESUME_WAIT:
-          OnResumeWait();
-          return true;
+        case IDC_RESUME_WAIT: OnResumeWait(); return true;
         case IDOK:
-        case IDCANCEL:
-          OnOkCancel();
-          return true;
-        case ID_TRAY_EXIT:
-          OnTrayExit();
-          return true;
-        case ID_TRAY_AUTOSTART:
-          OnTrayAutostart();
-          return true;
-        case IDC_SAVE_POSITION:
-          OnSavePosition();
-          return true;
-        case IDC_OPEN_INI:
-          OnOpenIni();
-          return true;
+        case IDCANCEL: OnOkCancel(); return true;
+        case ID_TRAY_EXIT: OnTrayExit(); return true;
+        case ID_TRAY_AUTOSTART: OnTrayAutostart(); return true;
+        case IDC_SAVE_POSITION: OnSavePosition(); return true;
+        case IDC_OPEN_INI: OnOpenIni(); return true;
       }
       return false;
   }
@@ -302,8 +277,8 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
         // been changed from the command line or the Task Scheduler's own window.
         ::CheckMenuItem(menu, ID_TRAY_AUTOSTART,
                         MF_BYCOMMAND | (AutostartIsOn(*logonTask_) ? MF_CHECKED : MF_UNCHECKED));
-        ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
-                         desktop.right, desktop.bottom, 0, hwnd_, nullptr);
+        ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, desktop.right,
+                         desktop.bottom, 0, hwnd_, nullptr);
         ::DestroyMenu(menu);
       }
       break;
@@ -324,12 +299,8 @@ void CMainDlg::OnClose() {
   ::PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(hwnd_, IDCANCEL)));
   switch (::MessageBoxW(hwnd_, QuitPrompt, appTitle_.c_str(), MB_YESNOCANCEL)) {
-    case IDYES:
-      EndDialog(0);
-      break;
-    case IDNO:
-      HideToTray();
-      break;
+    case IDYES: EndDialog(0); break;
+    case IDNO: HideToTray(); break;
   }
 }
 
@@ -369,8 +340,8 @@ void CMainDlg::OnStatusTexts() {
 
 void CMainDlg::AddTrayIcon() {
   if (!trayIcon_) {
-    trayIcon_ = static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                16, 16, LR_DEFAULTCOLOR));
+    trayIcon_ = static_cast<HICON>(
+        ::LoadImageW(instance_, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
   }
   trayRecord_ = TrayIconRecord(hwnd_, trayIcon_);
   // An icon the shell still has refuses a second add, but takes a modify.

@@ -56,16 +56,20 @@ std::string NmeaLine(const std::string& text) {
 }
 
 const std::string DetailPrefix = "status " + std::to_string(static_cast<int>(StatusControl::DetailText)) + " ";
-const std::string LinkedLine = "status " + std::to_string(static_cast<int>(StatusControl::LinkLine)) + " \t\t<リンク完了>";
+const std::string LinkedLine =
+    "status " + std::to_string(static_cast<int>(StatusControl::LinkLine)) + " \t\t<リンク完了>";
 
 // The rig's log as the effects the traffic calls for: port writes by their latitudes, a
 // detail text as "detail", other status texts left out.
 std::vector<std::string> Effects(const std::vector<std::string>& log) {
   std::vector<std::string> effects;
   for (const std::string& line : log) {
-    if (line.starts_with("write ")) effects.push_back(NmeaLine(line.substr(line.find(' ', 6) + 1)));
-    else if (line.starts_with(DetailPrefix)) effects.push_back("detail");
-    else if (!line.starts_with("status ")) effects.push_back(line);
+    if (line.starts_with("write "))
+      effects.push_back(NmeaLine(line.substr(line.find(' ', 6) + 1)));
+    else if (line.starts_with(DetailPrefix))
+      effects.push_back("detail");
+    else if (!line.starts_with("status "))
+      effects.push_back(line);
   }
   return effects;
 }
@@ -233,8 +237,8 @@ class Traffic {
       if (!Put({0x41, 0x02, 0x01, 0xFF}, {3, 4})) return;
       if (last == 1) {
         // The default menu chord: Alt, Ctrl, Shift with F11.
-        for (const char* k : {"key 164 1", "key 162 1", "key 160 1", "key 122 0", "key 122 2", "key 160 3",
-                              "key 162 3", "key 164 3"})
+        for (const char* k :
+             {"key 164 1", "key 162 1", "key 160 1", "key 122 0", "key 122 2", "key 160 3", "key 162 3", "key 164 3"})
           expected.push_back(k);
         last = 0xFF;
       }
@@ -266,8 +270,8 @@ void ExpectSameEffects(const std::vector<std::string>& expected, const std::vect
   if (i == expected.size() && i == actual.size()) return;
   std::string context;
   for (std::size_t k = i >= 3 ? i - 3 : 0; k < i + 3; ++k) {
-    context += "\n  #" + std::to_string(k) + " expected: " + (k < expected.size() ? expected[k] : "(none)") +
-               "\n  #" + std::to_string(k) + " actual:   " + (k < actual.size() ? actual[k] : "(none)");
+    context += "\n  #" + std::to_string(k) + " expected: " + (k < expected.size() ? expected[k] : "(none)") + "\n  #" +
+               std::to_string(k) + " actual:   " + (k < actual.size() ? actual[k] : "(none)");
   }
   ADD_FAILURE() << "effects part at #" << i << " of " << expected.size() << context;
 }
@@ -356,7 +360,8 @@ TEST_P(ReceiveLoopStress, TheSameTrafficThroughTheConnectionWorkerOverTcp) {
   EXPECT_NE(std::find(log.begin(), log.end(), LinkedLine), log.end());
   ASSERT_EQ(replies.size(), replyBytes);
   for (std::size_t i = 0; i < replies.size(); i += sizeof KeepAliveReplyFrame)
-    EXPECT_EQ(Bytes(replies.begin() + static_cast<long>(i), replies.begin() + static_cast<long>(i + sizeof KeepAliveReplyFrame)),
+    EXPECT_EQ(Bytes(replies.begin() + static_cast<long>(i),
+                    replies.begin() + static_cast<long>(i + sizeof KeepAliveReplyFrame)),
               Bytes(std::begin(KeepAliveReplyFrame), std::end(KeepAliveReplyFrame)));
   // The replies went to the socket, not to the log.
   std::vector<std::string> expected;

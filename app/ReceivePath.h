@@ -17,8 +17,8 @@ namespace tavrel {
 // its own and every test, fuzz target and benchmark passes fakes. Nothing in here allocates
 // once built. One for the process; never reset while the program runs.
 struct ReceivePath {
-  ReceivePath(KeyOutput& keyOutput, TouchOutput& touchOutput, MonitorLookup& monitors,
-              SerialPortDriver& serialPorts, UtcClock& clock, StatusPanel& status)
+  ReceivePath(KeyOutput& keyOutput, TouchOutput& touchOutput, MonitorLookup& monitors, SerialPortDriver& serialPorts,
+              UtcClock& clock, StatusPanel& status)
       : keys(keyOutput, buttons),
         touch(touchOutput, monitors, keys, touchReport),
         nmea(serialPorts, clock),

@@ -50,10 +50,10 @@ TEST(ReceivePathHeap, EveryCommandKindAfterAWarmUpAllocatesNothing) {
   EXPECT_EQ(heapAllocations.load() - before, 0);
 
   // The run went through every handler each time.
-  EXPECT_EQ(rig.keyOutput.count - keys, 20 * keys);            // the Windows key, the menu chord, three media keys
+  EXPECT_EQ(rig.keyOutput.count - keys, 20 * keys);  // the Windows key, the menu chord, three media keys
   EXPECT_EQ(rig.touchOutput.count - touches, 20 * touches);
-  EXPECT_EQ(rig.ports.Writes() - writes, 20 * writes);         // the fixes to both ports
-  EXPECT_EQ(rig.link.Count() - sends, 20 * sends);             // keep-alive replies and the long press
+  EXPECT_EQ(rig.ports.Writes() - writes, 20 * writes);  // the fixes to both ports
+  EXPECT_EQ(rig.link.Count() - sends, 20 * sends);      // keep-alive replies and the long press
   EXPECT_EQ(keys, 2 + 8 + 3 * 2);
   EXPECT_EQ(touches, 7);
   EXPECT_EQ(writes, 2 * 4);

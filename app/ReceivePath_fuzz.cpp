@@ -178,8 +178,8 @@ struct FuzzedPath {
     switch (kind) {
       case Kind::Dropped:
         Require(Snapshot() == before, "a refused frame changed a record");
-        Require(sentNew == 0 && touchOutput.frames.size() == touchesBefore &&
-                    keyOutput.events.size() == keysBefore && !detailNew && portEvents.empty(),
+        Require(sentNew == 0 && touchOutput.frames.size() == touchesBefore && keyOutput.events.size() == keysBefore &&
+                    !detailNew && portEvents.empty(),
                 "a refused frame had an effect");
         break;
       case Kind::KeepAlive:

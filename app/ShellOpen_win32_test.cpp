@@ -18,8 +18,8 @@ std::vector<ShellCall> calls;
 
 HINSTANCE WINAPI RecordShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                                     INT show) {
-  calls.push_back({owner, verb ? verb : L"(null)", file ? file : L"(null)", parameters != nullptr,
-                   directory != nullptr, show});
+  calls.push_back(
+      {owner, verb ? verb : L"(null)", file ? file : L"(null)", parameters != nullptr, directory != nullptr, show});
   return reinterpret_cast<HINSTANCE>(33);
 }
 

@@ -19,7 +19,8 @@ std::size_t StatusTextCapacity(StatusControl control) {
 StatusMailbox::StatusMailbox(WindowDoorbell& doorbell) : doorbell_(doorbell) {
   std::size_t total = 0;
   for (int i = 0; i < ControlCount; ++i) {
-    controls_[i].capacity = StatusTextCapacity(static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i));
+    controls_[i].capacity =
+        StatusTextCapacity(static_cast<StatusControl>(static_cast<int>(StatusControl::CarUnitLine) + i));
     total += controls_[i].capacity * BuffersPerControl;
   }
   storage_ = std::make_unique<char[]>(total);

@@ -37,7 +37,6 @@ inline constexpr std::size_t CarUnitLineCapacity = sizeof("車載器:\t\t[]") - 
 inline constexpr std::size_t StatusLineCapacity = 256;
 std::size_t StatusTextCapacity(StatusControl control);
 
-
 // The product's status panel. The worker threads never wait for the user-interface thread:
 // a write copies its text into a free buffer of its control, makes it the control's newest
 // text, and rings the doorbell once per batch; the user-interface thread takes the batch when

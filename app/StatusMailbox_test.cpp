@@ -29,9 +29,8 @@ TEST(StatusMailbox, KeepsTheNewestTextOfEachControlAndRingsOncePerBatch) {
 
   bool resume = true;
   EXPECT_EQ(mailbox.TakeTexts(resume),
-            (std::vector<StatusUpdate>{
-                {StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち..."},
-                {StatusControl::LinkLine, "\t\t<リンク率 0%>"}}));
+            (std::vector<StatusUpdate>{{StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち..."},
+                                       {StatusControl::LinkLine, "\t\t<リンク率 0%>"}}));
   EXPECT_FALSE(resume);
   EXPECT_TRUE(mailbox.TakeTexts(resume).empty());
 
@@ -85,7 +84,7 @@ TEST(StatusMailbox, TextsOfEveryLengthTheProgramWritesArriveWhole) {
     mailbox.SetText(StatusControl::DetailText, longestDetail);
     bool resume = false;
     EXPECT_EQ(mailbox.TakeTexts(resume), (std::vector<StatusUpdate>{{StatusControl::CarUnitLine, line},
-                                                                     {StatusControl::DetailText, longestDetail}}));
+                                                                    {StatusControl::DetailText, longestDetail}}));
   }
 }
 
@@ -95,8 +94,8 @@ TEST(StatusMailbox, ALongerTextIsCutAtACharacterBoundary) {
   std::string name;
   for (int i = 0; i < 400; ++i) name += "\u00E9\u3042\U0001F697";
   const std::string line = "車載器:\t\t[" + name + "]";
-  for (StatusControl control : {StatusControl::CarUnitLine, StatusControl::HostLine, StatusControl::LinkLine,
-                                StatusControl::DetailText}) {
+  for (StatusControl control :
+       {StatusControl::CarUnitLine, StatusControl::HostLine, StatusControl::LinkLine, StatusControl::DetailText}) {
     mailbox.SetText(control, line);
     bool resume = false;
     const auto texts = mailbox.TakeTexts(resume);
@@ -121,7 +120,8 @@ TEST(StatusMailbox, TheWindowNeverSeesAHalfWrittenText) {
       const auto control = t == 2 ? StatusControl::LinkLine : StatusControl::DetailText;
       const std::size_t length = control == StatusControl::LinkLine ? 200 : 1400;
       std::vector<std::string> texts;
-      for (int i = 0; i < 7; i++) texts.emplace_back(length - static_cast<std::size_t>(i), static_cast<char>('a' + 3 * i + t));
+      for (int i = 0; i < 7; i++)
+        texts.emplace_back(length - static_cast<std::size_t>(i), static_cast<char>('a' + 3 * i + t));
       for (int i = 0; seen < 300 && i < 50000000; i++) mailbox.SetText(control, texts[i % 7]);
       writing--;
     });

@@ -48,7 +48,7 @@ TEST(StatusMailboxWin32Test, WriterEndedByForceLeavesNoHalfTextAndBlocksNobody) 
     mailbox.SetText(StatusControl::DetailText, "next");
     mailbox.SetText(StatusControl::LinkLine, "\t\t<リンク完了>");
     EXPECT_EQ(mailbox.TakeTexts(resume), (std::vector<StatusUpdate>{{StatusControl::LinkLine, "\t\t<リンク完了>"},
-                                                                     {StatusControl::DetailText, "next"}}))
+                                                                    {StatusControl::DetailText, "next"}}))
         << "round " << round;
   }
 }

@@ -9,9 +9,9 @@
 
 #include "app/CommandLine.h"
 #include "app/MainDlg_win32.h"
+#include "app/SupportLogStart.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
-#include "app/SupportLogStart.h"
 #include "base/WideText.h"
 #include "settings/DefaultSettings.h"
 #include "settings/SettingsPath.h"
@@ -61,9 +61,9 @@ class CTavrel_host_winApp {
     EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
 
     // Never freed: a thread that ends late may still write to it.
-    SupportLogFile* log = StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)),
-                                          CreateSystemLogClock(), CreateLogFile())
-                              .release();
+    SupportLogFile* log =
+        StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), CreateSystemLogClock(), CreateLogFile())
+            .release();
 
     RunMainDialog(instance_, iniPath, options_, log);
     if (log) {

@@ -10,16 +10,13 @@ bool IsAbsent(TaskStatus status) { return status == TaskNotFound || status == Ta
 
 const char* FailureReason(TaskStatus status) {
   switch (status) {
-    case TaskAccessDenied:
-      return "管理者の権限がありません。";
+    case TaskAccessDenied: return "管理者の権限がありません。";
     case TaskServiceNotRunning:
     case TaskNotConnected:
     case TaskServiceDisabled:
     case TaskClassNotRegistered:
-    case TaskRpcUnavailable:
-      return "タスク スケジューラのサービスを利用できません。";
-    default:
-      return "タスク スケジューラがエラーを返しました。";
+    case TaskRpcUnavailable: return "タスク スケジューラのサービスを利用できません。";
+    default: return "タスク スケジューラがエラーを返しました。";
   }
 }
 
@@ -42,13 +39,10 @@ AutostartOutcome SetAutostart(LogonTask& task, bool on) {
 
 AutostartOutcome RunAutostartCommand(AutostartRequest request, LogonTask& task) {
   switch (request) {
-    case AutostartRequest::None:
-      return {};
+    case AutostartRequest::None: return {};
     case AutostartRequest::On:
-    case AutostartRequest::Off:
-      return SetAutostart(task, request == AutostartRequest::On);
-    case AutostartRequest::Invalid:
-      break;
+    case AutostartRequest::Off: return SetAutostart(task, request == AutostartRequest::On);
+    case AutostartRequest::Invalid: break;
   }
   return {2, AutostartUsage};
 }

@@ -10,11 +10,11 @@ namespace tavrel {
 using TaskStatus = std::uint32_t;
 
 inline constexpr TaskStatus TaskOk = 0;
-inline constexpr TaskStatus TaskNotFound = 0x80070002;        // no such task (file not found)
-inline constexpr TaskStatus TaskPathNotFound = 0x80070003;    // no such folder
+inline constexpr TaskStatus TaskNotFound = 0x80070002;      // no such task (file not found)
+inline constexpr TaskStatus TaskPathNotFound = 0x80070003;  // no such folder
 inline constexpr TaskStatus TaskAccessDenied = 0x80070005;
 inline constexpr TaskStatus TaskServiceNotRunning = 0x80041315;
-inline constexpr TaskStatus TaskNotConnected = 0x800704E3;    // the service could not be reached
+inline constexpr TaskStatus TaskNotConnected = 0x800704E3;  // the service could not be reached
 inline constexpr TaskStatus TaskServiceDisabled = 0x80070422;
 inline constexpr TaskStatus TaskClassNotRegistered = 0x80040154;  // no Task Scheduler 2.0
 inline constexpr TaskStatus TaskRpcUnavailable = 0x800706BA;

@@ -55,10 +55,13 @@ std::string StartActionXml(const std::string& exePath) {
 std::string LogonTaskXml(const std::string& userId, const std::string& exePath) {
   return "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">"
          "<RegistrationInfo><Description>Tavrel</Description></RegistrationInfo>"
-         "<Triggers>" + LogonTriggerXml(userId) + "</Triggers>"
-         "<Principals>" + PrincipalXml(userId) + "</Principals>" +
-         TaskSettingsXml() +
-         "<Actions Context=\"Author\">" + StartActionXml(exePath) + "</Actions>"
+         "<Triggers>" +
+         LogonTriggerXml(userId) +
+         "</Triggers>"
+         "<Principals>" +
+         PrincipalXml(userId) + "</Principals>" + TaskSettingsXml() + "<Actions Context=\"Author\">" +
+         StartActionXml(exePath) +
+         "</Actions>"
          "</Task>";
 }
 

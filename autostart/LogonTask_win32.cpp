@@ -55,8 +55,7 @@ TaskStatus Status(HRESULT result) { return SUCCEEDED(result) ? TaskOk : static_c
 // The Task Scheduler's root folder on this PC, as the current user.
 HRESULT OpenRootFolder(ComPtr<ITaskFolder>& folder) {
   ComPtr<ITaskService> service;
-  HRESULT result = ::CoCreateInstance(__uuidof(TaskScheduler), nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_PPV_ARGS(&service));
+  HRESULT result = ::CoCreateInstance(__uuidof(TaskScheduler), nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&service));
   if (FAILED(result)) return result;
   result = service->Connect(NoValue(), NoValue(), NoValue(), NoValue());
   if (FAILED(result)) return result;

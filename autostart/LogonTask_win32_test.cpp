@@ -34,11 +34,14 @@ std::map<std::string, std::string> ElementTexts(const std::string& document, std
   std::map<std::string, std::string> texts;
   using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
   HMODULE xmllite = ::LoadLibraryW(L"xmllite.dll");
-  auto create = xmllite ? reinterpret_cast<CreateReader>(reinterpret_cast<void*>(::GetProcAddress(xmllite, "CreateXmlReader"))) : nullptr;
+  auto create =
+      xmllite ? reinterpret_cast<CreateReader>(reinterpret_cast<void*>(::GetProcAddress(xmllite, "CreateXmlReader")))
+              : nullptr;
   ComPtr<IXmlReader> reader;
   ComPtr<IStream> stream;
   HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, document.size());
-  if (!create || !memory || FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.GetAddressOf()), nullptr))) {
+  if (!create || !memory ||
+      FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.GetAddressOf()), nullptr))) {
     error = "no XmlLite";
     return texts;
   }

@@ -5,7 +5,6 @@
 
 namespace tavrel {
 
-
 static int WaitFor(SocketHandle s, int timeoutMs, bool forWrite) {
   fd_set set;
   FD_ZERO(&set);

@@ -52,8 +52,7 @@ SocketHandle ListenLoopback(std::uint16_t port, int backlog = 10);  // port 0: a
 std::uint16_t LocalPort(SocketHandle s);
 SocketHandle ConnectTcp(const char* host, std::uint16_t port);
 // Accepts one connection; fills the peer's IPv4 address (host order) and port when given.
-SocketHandle AcceptOne(SocketHandle listener, std::uint32_t* peerAddress = nullptr,
-                       std::uint16_t* peerPort = nullptr);
+SocketHandle AcceptOne(SocketHandle listener, std::uint32_t* peerAddress = nullptr, std::uint16_t* peerPort = nullptr);
 
 // A connected pair over loopback TCP (works on both targets); false on failure.
 bool ConnectedPair(SocketHandle& a, SocketHandle& b);

@@ -69,7 +69,8 @@ TEST(BluetoothTransport, WithoutABluetoothStackTheHostShowsTheSocketFailureAndTr
            std::count(texts.begin(), texts.end(), registered) >= 1;
   };
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!settled() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!settled() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   flags.hostRunning = 0;
   ASSERT_EQ(host.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the host must end when closed";
 

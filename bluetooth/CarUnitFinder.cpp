@@ -2,9 +2,7 @@
 
 namespace tavrel {
 
-bool IsCarUnitName(std::string_view name) {
-  return name.starts_with("SPH-DA0") || name.starts_with("SPH-DA99");
-}
+bool IsCarUnitName(std::string_view name) { return name.starts_with("SPH-DA0") || name.starts_with("SPH-DA99"); }
 
 bool FindCarUnit(DeviceEnumerator& devices, CarUnit& carUnit) {
   KnownDevice device;

@@ -7,9 +7,9 @@ namespace tavrel {
 
 // The car unit the host serves. Only a peer whose address matches it may connect.
 struct CarUnit {
-  std::string name;                     // shown on the car unit line (UTF-8)
-  std::uint64_t address = 0;            // Bluetooth address (48 bits), or an IPv4 network
-  std::uint64_t addressMask = ~0ull;    // bits of a peer address that must equal `address`
+  std::string name;                   // shown on the car unit line (UTF-8)
+  std::uint64_t address = 0;          // Bluetooth address (48 bits), or an IPv4 network
+  std::uint64_t addressMask = ~0ull;  // bits of a peer address that must equal `address`
 
   bool Accepts(std::uint64_t peerAddress) const { return (peerAddress & addressMask) == address; }
 };

@@ -49,16 +49,17 @@ TEST(FindCarUnit, NoMatchClosesTheSearchAndNoDeviceNeedsNoClose) {
 
 TEST(FindKnownCarUnit, APeerIsACarUnitOnlyWhenAKnownDeviceAtItsAddressHasACarUnitName) {
   const std::vector<KnownDevice> known = {
-      {"Phone", 0x10}, {"sph-da0x", 0x20}, {"SPH-DA9", 0x30}, {"SPH-DA0123", 0x40},
+      {"Phone", 0x10},   {"sph-da0x", 0x20},  {"SPH-DA9", 0x30},    {"SPH-DA0123", 0x40},
       {"Headset", 0x50}, {"SPH-DA990", 0x50}, {"SPH-DA0777", 0x60},
   };
   struct Case {
     std::uint64_t address;
     const char* name;  // nullptr: refused
   } cases[] = {
-      {0x10, nullptr},         {0x20, nullptr}, {0x30, nullptr}, {0x40, "SPH-DA0123"},
-      {0x50, "SPH-DA990"},     {0x60, "SPH-DA0777"},  // the last one listed is looked at too
-      {0x70, nullptr},         {0x0040 | (1ull << 40), nullptr},
+      {0x10, nullptr},     {0x20, nullptr},
+      {0x30, nullptr},     {0x40, "SPH-DA0123"},
+      {0x50, "SPH-DA990"}, {0x60, "SPH-DA0777"},  // the last one listed is looked at too
+      {0x70, nullptr},     {0x0040 | (1ull << 40), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);

@@ -55,8 +55,8 @@ class HandsFreeControl {
 // support log, when there is one.
 class HeadsetService final : public HandsFreeControl {
  public:
-  HeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
-                 const std::atomic<int>& hostRunning, SupportLog* log = nullptr)
+  HeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks, const std::atomic<int>& hostRunning,
+                 SupportLog* log = nullptr)
       : control_(control), status_(status), ticks_(ticks), hostRunning_(hostRunning), log_(log) {}
   void Restart() override {
     bool done = RestartHeadsetService(control_, status_, ticks_);

@@ -26,22 +26,22 @@ class HostTransport {
   // A peer that is not the car unit found: the car unit known at that address right now.
   virtual bool FindCarUnitAt(std::uint64_t address, CarUnit& carUnit) = 0;
 
-  virtual bool Startup() = 0;                                 // WSAStartup 2.2
-  virtual bool OpenSocket() = 0;                              // socket(AF_BTH, ...)
-  virtual bool CheckProtocol() = 0;                           // getsockopt(SO_PROTOCOL_INFOW)
-  virtual bool Bind() = 0;                                    // any local radio, any channel
-  virtual bool QueryLocalAddress(HostAddress& local) = 0;     // getsockname
+  virtual bool Startup() = 0;                              // WSAStartup 2.2
+  virtual bool OpenSocket() = 0;                           // socket(AF_BTH, ...)
+  virtual bool CheckProtocol() = 0;                        // getsockopt(SO_PROTOCOL_INFOW)
+  virtual bool Bind() = 0;                                 // any local radio, any channel
+  virtual bool QueryLocalAddress(HostAddress& local) = 0;  // getsockname
   virtual bool Listen(int backlog) = 0;
-  virtual bool RegisterService() = 0;                         // WSASetServiceW register
+  virtual bool RegisterService() = 0;  // WSASetServiceW register
   // select() for reading: 1 ready, 0 time-out, -1 failed.
   virtual int WaitReadable(int timeoutMs) = 0;
   // InvalidSocket on failure; then LastError() tells why.
   virtual SocketHandle Accept(HostAddress& peer) = 0;
   virtual int LastError() = 0;
   virtual void CloseConnection(SocketHandle connection) = 0;
-  virtual void DeleteService() = 0;                           // WSASetServiceW delete
+  virtual void DeleteService() = 0;  // WSASetServiceW delete
   virtual void CloseListener() = 0;
-  virtual void Cleanup() = 0;                                 // WSACleanup
+  virtual void Cleanup() = 0;  // WSACleanup
   // One tick of the rest after a failed cycle, with nothing open.
   virtual void Rest(const Ticks& ticks) { ticks.Sleep(); }
 };

@@ -114,7 +114,7 @@ TEST_F(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves
   EXPECT_EQ(ReadExactly(carUnit, 7), (Bytes{0x9F, 0x02, 0x06, 0x01, 0x07, 0x9F, 0x03}));
   Send(carUnit, {0x9F, 0x02, 0x61, 0x00, 0x61, 0x9F, 0x03});
   EXPECT_EQ(ReadExactly(carUnit, 16), (Bytes{0x9F, 0x02, 0x63, 0x20, 0x03, 0x00, 0x40, 0x9F, 0x03,  //
-                                              0x9F, 0x02, 0x06, 0x00, 0x06, 0x9F, 0x03}));
+                                             0x9F, 0x02, 0x06, 0x00, 0x06, 0x9F, 0x03}));
   EXPECT_TRUE(WaitUntil([&] { return status.Last(StatusControl::LinkLine) == "\t\t<リンク完了>"; }, 10000));
   EXPECT_EQ(flags.linkActive, 1);
 
@@ -194,8 +194,8 @@ TEST_F(LoopbackHostOnATakenPort, ShowsTheFailureWhileThePortIsTakenAndServesOnce
   EXPECT_EQ(Count(HostTexts(), "rfcomm ホスト:\t車載器からの接続待ち..."), 0);
 
   Free();
-  ASSERT_TRUE(WaitUntil([&] { return transport.ListeningPort() == TakenPort::port && Count(HostTexts(), firstPass) == 1; },
-                        20000));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return transport.ListeningPort() == TakenPort::port && Count(HostTexts(), firstPass) == 1; }, 20000));
   SimulatedCarUnit carUnit;
   EXPECT_EQ(carUnit.Run(TakenPort::port), sim::ExitOk);
   EXPECT_EQ(Count(status.Texts(StatusControl::LinkLine), "\t\t<リンク完了>"), 1);

@@ -21,7 +21,7 @@ class LoopbackTransport final : public HostTransport {
   bool CheckProtocol() override { return true; }
   bool Bind() override { return true; }  // done with the socket: bound to 127.0.0.1 only
   bool QueryLocalAddress(HostAddress& local) override;
-  bool Listen(int) override { return true; }  // done with the socket, backlog 10
+  bool Listen(int) override { return true; }        // done with the socket, backlog 10
   bool RegisterService() override { return true; }  // no service record over TCP
   int WaitReadable(int timeoutMs) override;
   SocketHandle Accept(HostAddress& peer) override;

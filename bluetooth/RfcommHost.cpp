@@ -167,24 +167,24 @@ class Host {
         Diagnostic(Format("Socket bind, error %d\n", transport_.LastError()));
         return false;
       }
-      Diagnostic(Format("\nConnection came from %04x%08x to channel %d\n", High16(peer.address),
-                        Low32(peer.address), peer.channel));
+      Diagnostic(Format("\nConnection came from %04x%08x to channel %d\n", High16(peer.address), Low32(peer.address),
+                        peer.channel));
       // Only a car unit may type and touch on this PC: the one found, or another one Windows
       // knows (the first one listed may be a stale record or a neighbour's).
       if (!carUnit_.Accepts(peer.address)) {
         CarUnit known;
         if (!transport_.FindCarUnitAt(peer.address, known)) {
           transport_.CloseConnection(connection);
-          HostText(Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました", High16(peer.address),
-                          Low32(peer.address)));
+          HostText(
+              Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました", High16(peer.address), Low32(peer.address)));
           continue;
         }
         carUnit_ = known;
         CarUnitText();
       }
       Diagnostic("\nAfter Accept\n");
-      HostText(Format("rfcomm ホスト:\t[%04x:%08x:ch.%d]から接続されました", High16(peer.address),
-                      Low32(peer.address), peer.channel));
+      HostText(Format("rfcomm ホスト:\t[%04x:%08x:ch.%d]から接続されました", High16(peer.address), Low32(peer.address),
+                      peer.channel));
       WriteLogLine(env_.log, "link start: %04x:%08x channel %d", High16(peer.address), Low32(peer.address),
                    peer.channel);
       Serve(connection);
@@ -205,7 +205,7 @@ class Host {
     }
     // A worker that raised linkLost, or saw the program close, usually ends before the host
     // looks again: those reasons come before its own end.
-    const char* reason = !worker             ? "no worker thread"
+    const char* reason = !worker                ? "no worker thread"
                          : flags_.linkLost != 0 ? "link lost"
                          : !Running()           ? "stop"
                                                 : "the worker ended";

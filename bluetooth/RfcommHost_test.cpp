@@ -29,8 +29,7 @@ const std::string SocketFailure = "rfcomm ホスト:\tBluetooth socketを利用�
 const std::string CarUnitConnected = "rfcomm ホスト:\t[00aa:bbccddee:ch.3]から接続されました";
 
 std::string WaitText(int period, int remaining) {
-  return "rfcomm ホスト:\t接続待ち..." + std::to_string(period) + "回目(あと " + std::to_string(remaining) +
-         " 秒待機)";
+  return "rfcomm ホスト:\t接続待ち..." + std::to_string(period) + "回目(あと " + std::to_string(remaining) + " 秒待機)";
 }
 
 // Polls a condition for at most `boundMs`.
@@ -53,7 +52,11 @@ struct HostFixture : ::testing::Test {
   FakeHandsFree handsFree{log};
   WorkerScript worker;
   std::vector<std::string> diagnostics;
-  HostEnvironment env{flags, status, ticks, transport, handsFree,
+  HostEnvironment env{flags,
+                      status,
+                      ticks,
+                      transport,
+                      handsFree,
                       testing::FakeWorkerStarter(worker, flags, log),
                       [this](const std::string& line) { diagnostics.push_back(line); }};
   std::future<void> host;
@@ -80,7 +83,8 @@ struct HostFixture : ::testing::Test {
     ASSERT_TRUE(Ended());
   }
   // The program closes at the first wait of the given cycle.
-  void CloseAtCycle(int lastCycle, std::function<int(int, int)> firstCycles = [](int, int) { return 0; }) {
+  void CloseAtCycle(
+      int lastCycle, std::function<int(int, int)> firstCycles = [](int, int) { return 0; }) {
     transport.onWait = [this, lastCycle, firstCycles](int cycle, int wait) {
       if (cycle >= lastCycle) {
         flags.hostRunning = 0;
@@ -218,7 +222,8 @@ TEST_F(HostFixture, EveryEndOfALinkClosesItAndWaitsAgainFromPeriodOne) {
       if (cycle == 2) flags.hostRunning = 0;
       return cycle == 1 && wait == 3 ? 1 : 0;
     };
-    HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log), {}};
+    HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log),
+                        {}};
     auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
     bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
@@ -271,8 +276,8 @@ TEST_F(HostFixture, TheSupportLogGetsEachLinksStartAndItsEndWithTheReason) {
       return cycle == 1 && wait == 3 ? 1 : 0;
     };
     testing::RecordingSupportLog supportLog;
-    HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log),
-                        {}, &supportLog};
+    HostEnvironment env{
+        flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log), {}, &supportLog};
     auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
     bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     if (!ended) flags.hostRunning = 0;
@@ -299,9 +304,15 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
     const char* step;  // "Select": the select of the connection wait fails
     Texts released;
   } cases[] = {
-      {"Startup", {}},           {"Socket", {"Cleanup"}},     {"Protocol", socketAndLayer},
-      {"Bind", socketAndLayer},  {"Query2", socketAndLayer},  {"Listen", socketAndLayer},
-      {"Register", socketAndLayer}, {"Accept", all},          {"Select", all},
+      {"Startup", {}},
+      {"Socket", {"Cleanup"}},
+      {"Protocol", socketAndLayer},
+      {"Bind", socketAndLayer},
+      {"Query2", socketAndLayer},
+      {"Listen", socketAndLayer},
+      {"Register", socketAndLayer},
+      {"Accept", all},
+      {"Select", all},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -321,7 +332,12 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
     Texts hostLineAtTicks;
     transport.onTick = [&](int) { hostLineAtTicks.push_back(status.Last(StatusControl::HostLine)); };
     std::vector<std::string> diagnostics;
-    HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(worker, flags, log),
+    HostEnvironment env{flags,
+                        status,
+                        ticks,
+                        transport,
+                        handsFree,
+                        testing::FakeWorkerStarter(worker, flags, log),
                         [&](const std::string& line) { diagnostics.push_back(line); }};
     auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
     bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
@@ -406,13 +422,15 @@ TEST_F(HostFixture, AnotherCarUnitThatWindowsKnowsIsAcceptedAndNamedAndOthersAre
   worker.raiseLinkLostAt = 1;
   RunToEnd();
 
-  auto refused = [](const char* address) { return "rfcomm ホスト:\t[" + std::string(address) + "]からの接続を拒否しました"; };
+  auto refused = [](const char* address) {
+    return "rfcomm ホスト:\t[" + std::string(address) + "]からの接続を拒否しました";
+  };
   Texts texts = HostTexts();
   auto first = std::find(texts.begin(), texts.end(), refused("0000:00000010"));
   ASSERT_NE(first, texts.end());
-  EXPECT_EQ(Texts(first, first + 7),
-            (Texts{refused("0000:00000010"), WaitText(2, 8), refused("0000:00000020"), WaitText(2, 7),
-                   refused("0000:00000030"), WaitText(2, 6), "rfcomm ホスト:\t[0000:00000030:ch.4]から接続されました"}));
+  EXPECT_EQ(Texts(first, first + 7), (Texts{refused("0000:00000010"), WaitText(2, 8), refused("0000:00000020"),
+                                            WaitText(2, 7), refused("0000:00000030"), WaitText(2, 6),
+                                            "rfcomm ホスト:\t[0000:00000030:ch.4]から接続されました"}));
   EXPECT_EQ(log.Count("Lookup"), 4);
   EXPECT_EQ(log.Count("Worker 104 linkActive=1"), 1);
   EXPECT_EQ(log.Count("StopHeadset"), 1);
@@ -472,7 +490,8 @@ TEST_F(HostFixture, APeerThatIsNoCarUnitIsRefusedWithinTheSamePeriod) {
                    WaitText(2, 7), WaitText(2, 6), CarUnitConnected}));
   Texts events = log.Events();
   int refused = Position("Accept");
-  EXPECT_EQ(Texts(events.begin() + refused + 1, events.begin() + refused + 3), (Texts{"Lookup", "CloseConnection 101"}));
+  EXPECT_EQ(Texts(events.begin() + refused + 1, events.begin() + refused + 3),
+            (Texts{"Lookup", "CloseConnection 101"}));
   EXPECT_EQ(log.Count("Worker 101 linkActive=1"), 0);
   EXPECT_EQ(log.Count("StopHeadset"), 1);
   EXPECT_LT(Position("StopHeadset"), Position("Worker 102 linkActive=1"));

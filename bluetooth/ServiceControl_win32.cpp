@@ -13,8 +13,8 @@ class Win32ServiceControl final : public ServiceControl {
  public:
   Handle OpenManager() override { return FromHandle(OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE)); }
   Handle OpenNamedService(Handle manager, std::string_view name, Access access) override {
-    DWORD rights = access == Access::StopAndQuery ? SERVICE_STOP | SERVICE_QUERY_STATUS
-                                                  : SERVICE_START | SERVICE_QUERY_STATUS;
+    DWORD rights =
+        access == Access::StopAndQuery ? SERVICE_STOP | SERVICE_QUERY_STATUS : SERVICE_START | SERVICE_QUERY_STATUS;
     return FromHandle(OpenServiceW(AsHandle(manager), Widen(name).c_str(), rights));
   }
   bool QueryState(Handle service, std::uint32_t& state) override {

@@ -35,7 +35,11 @@ long AllocationsOnAThread(Body body) {
 }
 
 TEST(LogAllocation, TheCountSeesAnAllocation) {
-  EXPECT_GE(AllocationsOnAThread([] { std::string text(100, 'x'); (void)text; }), 1);
+  EXPECT_GE(AllocationsOnAThread([] {
+              std::string text(100, 'x');
+              (void)text;
+            }),
+            1);
 }
 
 TEST(LogAllocation, TheWorkersLoggingAllocatesNothingEvenWhenTheQueueIsFull) {

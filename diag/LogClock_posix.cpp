@@ -17,8 +17,13 @@ class PosixLogClock final : public LogClock {
     time_t t = static_cast<time_t>(seconds);
     tm local{};
     localtime_r(&t, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-            local.tm_min,         local.tm_sec,     static_cast<int>(ms - seconds * 1000)};
+    return {local.tm_year + 1900,
+            local.tm_mon + 1,
+            local.tm_mday,
+            local.tm_hour,
+            local.tm_min,
+            local.tm_sec,
+            static_cast<int>(ms - seconds * 1000)};
   }
 };
 

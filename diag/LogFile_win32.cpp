@@ -13,8 +13,9 @@ class Win32LogFile final : public LogFile {
     Close();
     // Appending only; a reader (an editor, a support tool) may keep the file open meanwhile,
     // and the rotation may rename it under that reader.
-    handle_ = ::CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ =
+        ::CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER bytes{};
     if (!::GetFileSizeEx(handle_, &bytes)) {

@@ -16,7 +16,7 @@ TEST(LogLine, EachEventStaysOnItsOwnLine) {
     const char* logged;
   } cases[] = {
       {"rfcomm ホスト:\t待機中", "rfcomm ホスト:\t待機中"},  // tabs stay
-      {"linkLine:  ", "linkLine:  "},                         // blanks without a break stay
+      {"linkLine:  ", "linkLine:  "},                        // blanks without a break stay
       {"\nAfter Accept\n", "After Accept"},
       {"Local Bluetooth device is 0011aabbccdd \nServer channel = 5\n",
        "Local Bluetooth device is 0011aabbccdd Server channel = 5"},

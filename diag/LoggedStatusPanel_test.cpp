@@ -42,11 +42,10 @@ TEST_F(LoggedPanelFixture, EveryChangeOfAStatusLineIsLoggedOnceAndTheDetailTextN
   logged.SetText(StatusControl::LinkLine, " ");
   logged.ShowResumeButton();
   logged.SetText(StatusControl::LinkLine, "ヘッドセットサービスを停止中...");  // changed back
-  EXPECT_THAT(LoggedTexts(), ::testing::ElementsAre("carUnitLine: 車載器:\t\t検索中...1回目 (あと 10 秒待機)",
-                                                    "hostLine: rfcomm ホスト:\t待機中",
-                                                    "linkLine: ヘッドセットサービスを停止中...",
-                                                    "linkLine:  ", "resume button shown",
-                                                    "linkLine: ヘッドセットサービスを停止中..."));
+  EXPECT_THAT(LoggedTexts(), ::testing::ElementsAre(
+                                 "carUnitLine: 車載器:\t\t検索中...1回目 (あと 10 秒待機)",
+                                 "hostLine: rfcomm ホスト:\t待機中", "linkLine: ヘッドセットサービスを停止中...",
+                                 "linkLine:  ", "resume button shown", "linkLine: ヘッドセットサービスを停止中..."));
 }
 
 TEST_F(LoggedPanelFixture, ThePanelGetsEveryWriteAsBefore) {

@@ -21,9 +21,7 @@ constexpr std::uint8_t PendingBack = 2;
 constexpr std::uint8_t ActedUpon = 0xFF;
 constexpr std::int32_t LongPressHolds = 100;
 
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The full-width space (U+3000, UTF-8 E3 80 80), which Japanese input methods type for a
 // plain space.
@@ -74,8 +72,7 @@ std::uint32_t ParseKeyChordCode(std::string_view text) {
   return code;
 }
 
-KeyInjector::KeyInjector(KeyOutput& output, ButtonState& buttons)
-    : output_(output), buttons_(buttons) {}
+KeyInjector::KeyInjector(KeyOutput& output, ButtonState& buttons) : output_(output), buttons_(buttons) {}
 
 void KeyInjector::SetChordCodes(std::uint32_t menuCode, std::uint32_t backCode) {
   menuChordCode_ = menuCode;
@@ -108,8 +105,7 @@ void KeyInjector::SendKeyChord(int which) {
   if (code & ChordAltBit) output_.SendKey({VkLeftAlt, KeyExtended | KeyUp, extra});
 }
 
-void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength,
-                                      FrameSender& link) {
+void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength, FrameSender& link) {
   if (bodyLength < 3) return;  // dispatch passes only 3 or 4
   const std::uint8_t group = body[1];
 
@@ -160,24 +156,16 @@ void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength,
       }
       buttons_.back = state;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void KeyInjector::HandleMediaCommand(const std::uint8_t* body) {
   switch (body[2]) {
-    case 0:
-      TapKey(VkMediaPlayPause);
-      break;
-    case 3:
-      TapKey(VkMediaNextTrack);
-      break;
-    case 4:
-      TapKey(VkMediaPrevTrack);
-      break;
-    default:
-      break;
+    case 0: TapKey(VkMediaPlayPause); break;
+    case 3: TapKey(VkMediaNextTrack); break;
+    case 4: TapKey(VkMediaPrevTrack); break;
+    default: break;
   }
 }
 

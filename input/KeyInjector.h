@@ -30,8 +30,8 @@ inline constexpr std::uint32_t KeyExtended = 1;
 inline constexpr std::uint32_t KeyUp = 2;
 
 // Text of menu_btn / back_btn to a chord code: white space (full-width spaces included)
-// trimmed at the end, then at the start; hexadecimal digits only. Empty text, any other character, or more than eight digits
-// (more than the code holds) give 0.
+// trimmed at the end, then at the start; hexadecimal digits only. Empty text, any other character, or more than eight
+// digits (more than the code holds) give 0.
 std::uint32_t ParseKeyChordCode(std::string_view text);
 
 // One keyboard event as handed to SendInput.

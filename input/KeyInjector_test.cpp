@@ -33,12 +33,12 @@ std::vector<Key> Keys(const std::vector<KeyEvent>& events) {
 }
 
 const std::vector<Key> MenuChord = {
-    {VkLeftAlt, 1}, {VkLeftCtrl, 1}, {VkLeftShift, 1}, {VkF11, 0},
-    {VkF11, 2},     {VkLeftShift, 3}, {VkLeftCtrl, 3}, {VkLeftAlt, 3},
+    {VkLeftAlt, 1}, {VkLeftCtrl, 1},  {VkLeftShift, 1}, {VkF11, 0},
+    {VkF11, 2},     {VkLeftShift, 3}, {VkLeftCtrl, 3},  {VkLeftAlt, 3},
 };
 const std::vector<Key> BackChord = {
-    {VkLeftAlt, 1}, {VkLeftCtrl, 1}, {VkLeftShift, 1}, {VkF12, 0},
-    {VkF12, 2},     {VkLeftShift, 3}, {VkLeftCtrl, 3}, {VkLeftAlt, 3},
+    {VkLeftAlt, 1}, {VkLeftCtrl, 1},  {VkLeftShift, 1}, {VkF12, 0},
+    {VkF12, 2},     {VkLeftShift, 3}, {VkLeftCtrl, 3},  {VkLeftAlt, 3},
 };
 const std::vector<Key> WinTap = {{VkLeftWin, 0}, {VkLeftWin, 2}};
 
@@ -57,16 +57,25 @@ TEST(ParseKeyChordCode, Texts) {
       {" 0111007b ", 0x0111007B},
       {"\t0111007B\r\n", 0x0111007B},
       // Full-width spaces (U+3000) count as white space, mixed with ASCII ones too.
-      {"\u3000" "0111007A" "\u3000", 0x0111007A},
+      {"\u3000"
+       "0111007A"
+       "\u3000",
+       0x0111007A},
       {"\u3000 \u3000\t7A \u3000\r\n", 0x7A},
       {"\u3000", 0},
       {"\u3000\u3000", 0},
-      {"7A\u3000" "7A", 0},
+      {"7A\u3000"
+       "7A",
+       0},
       // Only the whole sequence is a space: parts of it, or other full-width characters, are not.
-      {"\xE3\x80" "7A", 0},
+      {"\xE3\x80"
+       "7A",
+       0},
       {"7A\xE3\x80", 0},
       {"7A\x80\x80", 0},
-      {"\u3001" "7A", 0},
+      {"\u3001"
+       "7A",
+       0},
       {"\uFF17\uFF21", 0},  // full-width digits "７Ａ"
       {"7A", 0x7A},
       {"ffffffff", 0xFFFFFFFF},
@@ -114,8 +123,7 @@ TEST(KeyChord, EventLists) {
       {0x0111007A, MenuChord},
       // Shift+A: the Shift events carry the extended-key flag, the main key never does.
       {0x00010041, {{VkLeftShift, 1}, {0x41, 0}, {0x41, 2}, {VkLeftShift, 3}}},
-      {0x01100041,
-       {{VkLeftAlt, 1}, {VkLeftCtrl, 1}, {0x41, 0}, {0x41, 2}, {VkLeftCtrl, 3}, {VkLeftAlt, 3}}},
+      {0x01100041, {{VkLeftAlt, 1}, {VkLeftCtrl, 1}, {0x41, 0}, {0x41, 2}, {VkLeftCtrl, 3}, {VkLeftAlt, 3}}},
       // Even modifier digits and the top digit are not looked at.
       {0x2E0E007B, {{VkF12, 0}, {VkF12, 2}}},
       {0x1001007A, {{VkLeftShift, 1}, {VkF11, 0}, {VkF11, 2}, {VkLeftShift, 3}}},
@@ -161,46 +169,102 @@ TEST(ButtonCommand, Sequences) {
     int holdCount;
   };
   const Case cases[] = {
-      {"menu press, release", [](Fixture& f) { f.Menu(1), f.Menu(0xFF); }, MenuChord, 0,
-       {0xFF, 0, 0xFF, 0}, 0},
+      {"menu press, release", [](Fixture& f) { f.Menu(1), f.Menu(0xFF); }, MenuChord, 0, {0xFF, 0, 0xFF, 0}, 0},
       {"menu release without press clears the hold count",
-       [](Fixture& f) { f.Back(1), f.BackHolds(5), f.Menu(0xFF); }, {}, 0, {2, 0, 0xFF, 2}, 0},
-      {"back press, 99 holds, release", [](Fixture& f) { f.Back(1), f.BackHolds(99), f.Back(0xFF); },
-       BackChord, 0, {0xFF, 0, 0, 0xFF}, 0},
+       [](Fixture& f) { f.Back(1), f.BackHolds(5), f.Menu(0xFF); },
+       {},
+       0,
+       {2, 0, 0xFF, 2},
+       0},
+      {"back press, 99 holds, release",
+       [](Fixture& f) { f.Back(1), f.BackHolds(99), f.Back(0xFF); },
+       BackChord,
+       0,
+       {0xFF, 0, 0, 0xFF},
+       0},
       {"back press, 100 holds, release",
-       [](Fixture& f) { f.Back(1), f.BackHolds(100), f.Back(0xFF); }, {}, 1, {0xFF, 0, 0, 0xFF}, 0},
-      {"holds beyond 100 send nothing more", [](Fixture& f) { f.Back(1), f.BackHolds(103); }, {},
-       1, {0xFF, 0, 0, 2}, 103},
+       [](Fixture& f) { f.Back(1), f.BackHolds(100), f.Back(0xFF); },
+       {},
+       1,
+       {0xFF, 0, 0, 0xFF},
+       0},
+      {"holds beyond 100 send nothing more",
+       [](Fixture& f) { f.Back(1), f.BackHolds(103); },
+       {},
+       1,
+       {0xFF, 0, 0, 2},
+       103},
       {"a new press does not clear the hold count",
-       [](Fixture& f) { f.Back(1), f.BackHolds(60), f.Back(1), f.BackHolds(40); }, {}, 1,
-       {0xFF, 0, 0, 2}, 100},
-      {"back release without own press", [](Fixture& f) { f.Menu(1), f.Back(0xFF); }, {}, 0,
-       {1, 0, 1, 0xFF}, 0},
+       [](Fixture& f) { f.Back(1), f.BackHolds(60), f.Back(1), f.BackHolds(40); },
+       {},
+       1,
+       {0xFF, 0, 0, 2},
+       100},
+      {"back release without own press", [](Fixture& f) { f.Menu(1), f.Back(0xFF); }, {}, 0, {1, 0, 1, 0xFF}, 0},
       {"home twice", [](Fixture& f) { f.Home(1), f.Home(1); }, WinTap + WinTap, 0, {0, 1, 0, 0}, 0},
       {"home after a menu chord taps only the second time",
-       [](Fixture& f) { f.Menu(1), f.Menu(0xFF), f.Home(1), f.Home(1); }, MenuChord + WinTap, 0,
-       {0, 1, 0xFF, 0}, 0},
+       [](Fixture& f) { f.Menu(1), f.Menu(0xFF), f.Home(1), f.Home(1); },
+       MenuChord + WinTap,
+       0,
+       {0, 1, 0xFF, 0},
+       0},
       {"home after a long press taps only the second time",
-       [](Fixture& f) { f.Back(1), f.BackHolds(100), f.Home(1), f.Home(1); }, WinTap, 1,
-       {0, 1, 0, 2}, 0},
+       [](Fixture& f) { f.Back(1), f.BackHolds(100), f.Home(1), f.Home(1); },
+       WinTap,
+       1,
+       {0, 1, 0, 2},
+       0},
       {"menu, home, menu: neither tap nor chord",
-       [](Fixture& f) { f.Menu(1), f.Home(1), f.Menu(0xFF); }, {}, 0, {0, 1, 0xFF, 0}, 0},
+       [](Fixture& f) { f.Menu(1), f.Home(1), f.Menu(0xFF); },
+       {},
+       0,
+       {0, 1, 0xFF, 0},
+       0},
       {"home press with a pending press clears the hold count",
-       [](Fixture& f) { f.Back(1), f.BackHolds(5), f.Home(1); }, {}, 0, {0, 1, 0, 2}, 0},
-      {"home release keeps the hold count", [](Fixture& f) { f.Back(1), f.BackHolds(5), f.Home(0xFF); },
-       {}, 0, {0, 0xFF, 0, 2}, 5},
+       [](Fixture& f) { f.Back(1), f.BackHolds(5), f.Home(1); },
+       {},
+       0,
+       {0, 1, 0, 2},
+       0},
+      {"home release keeps the hold count",
+       [](Fixture& f) { f.Back(1), f.BackHolds(5), f.Home(0xFF); },
+       {},
+       0,
+       {0, 0xFF, 0, 2},
+       5},
       {"other states are only stored",
-       [](Fixture& f) { f.Menu(1), f.Menu(7), f.Back(0), f.Menu(2); }, {}, 0, {1, 0, 2, 0}, 0},
+       [](Fixture& f) { f.Menu(1), f.Menu(7), f.Back(0), f.Menu(2); },
+       {},
+       0,
+       {1, 0, 2, 0},
+       0},
       {"ignored commands change nothing",
-       [](Fixture& f) { f.Menu(1), f.Send({0x41, 0x05, 0x01}), f.Send({0x41, 0x01, 0x01, 0xFF}),
-                        f.Send({0x41, 0x02, 0x03, 0xFF}), f.Send({0x41, 0x02, 0x00, 0xFF}); },
-       {}, 0, {1, 0, 1, 0}, 0},
+       [](Fixture& f) {
+         f.Menu(1), f.Send({0x41, 0x05, 0x01}), f.Send({0x41, 0x01, 0x01, 0xFF}), f.Send({0x41, 0x02, 0x03, 0xFF}),
+             f.Send({0x41, 0x02, 0x00, 0xFF});
+       },
+       {},
+       0,
+       {1, 0, 1, 0},
+       0},
       // Body length 3 in group 2: the checksum (41^02^01 = 42) is the state.
-      {"menu with body length 3", [](Fixture& f) { f.Menu(1), f.Send({0x41, 0x02, 0x01}); }, {}, 0,
-       {1, 0, 0x42, 0}, 0},
+      {"menu with body length 3",
+       [](Fixture& f) {
+         f.Menu(1), f.Send({0x41, 0x02, 0x01});
+       },
+       {},
+       0,
+       {1, 0, 0x42, 0},
+       0},
       // Body length 4 in group 0: byte 3 is not read.
-      {"home with body length 4", [](Fixture& f) { f.Send({0x41, 0x00, 0x01, 0xFF}); }, WinTap, 0,
-       {0, 1, 0, 0}, 0},
+      {"home with body length 4",
+       [](Fixture& f) {
+         f.Send({0x41, 0x00, 0x01, 0xFF});
+       },
+       WinTap,
+       0,
+       {0, 1, 0, 0},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,8 +298,7 @@ TEST(ButtonCommand, ChordsUseTheStoredCodes) {
   Fixture f;
   f.keys.SetChordCodes(0x00010041, 0x0000007B);
   f.Menu(1), f.Menu(0xFF), f.Back(1), f.Back(0xFF);
-  const std::vector<Key> expected = {{VkLeftShift, 1}, {0x41, 0}, {0x41, 2}, {VkLeftShift, 3},
-                                     {VkF12, 0},       {VkF12, 2}};
+  const std::vector<Key> expected = {{VkLeftShift, 1}, {0x41, 0}, {0x41, 2}, {VkLeftShift, 3}, {VkF12, 0}, {VkF12, 2}};
   EXPECT_EQ(Keys(f.out.events), expected);
 }
 

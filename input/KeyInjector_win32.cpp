@@ -8,9 +8,7 @@ namespace {
 
 class Win32KeyOutput final : public KeyOutput {
  public:
-  std::uintptr_t MessageExtraInfo() override {
-    return static_cast<std::uintptr_t>(GetMessageExtraInfo());
-  }
+  std::uintptr_t MessageExtraInfo() override { return static_cast<std::uintptr_t>(GetMessageExtraInfo()); }
 
   // One zeroed record per event and one SendInput call per record; the result is ignored.
   void SendKey(const KeyEvent& event) override {

@@ -8,26 +8,21 @@ namespace {
 
 constexpr int TouchUnitsPerScreen = 32768;
 
-std::uint16_t BigEndian16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 // The product wraps like the signed 32-bit multiplication it stands for, instead of being
 // undefined for an absurdly wide monitor.
 std::int32_t Scale(std::int32_t size, int units) {
-  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(size) *
-                                                 static_cast<std::uint32_t>(units));
+  const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(size) * static_cast<std::uint32_t>(units));
   return product / TouchUnitsPerScreen;
 }
 
 }  // namespace
 
-TouchInjector::TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys,
-                             TouchReport& report)
+TouchInjector::TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys, TouchReport& report)
     : output_(output), monitors_(monitors), keys_(keys), report_(report) {}
 
-void TouchInjector::InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode,
-                                       std::uint32_t backChordCode) {
+void TouchInjector::InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode, std::uint32_t backChordCode) {
   keys_.SetChordCodes(menuChordCode, backChordCode);
   if (const auto monitor = monitors_.NearestMonitor(dialogWindow)) {
     targetLeft_ = monitor->left;
@@ -49,8 +44,7 @@ void TouchInjector::HandleTouchCommand(const std::uint8_t* body, int bodyLength)
     report_.x2 = BigEndian16(body + 11);
     report_.y2 = BigEndian16(body + 13);
   }
-  HandleTouchReport(static_cast<std::uint16_t>(report_.pointCount), report_.x1, report_.y1,
-                    report_.x2, report_.y2);
+  HandleTouchReport(static_cast<std::uint16_t>(report_.pointCount), report_.x1, report_.y1, report_.x2, report_.y2);
 }
 
 ScreenPoint TouchInjector::MapPoint(int u, int v) const {
@@ -58,11 +52,9 @@ ScreenPoint TouchInjector::MapPoint(int u, int v) const {
 }
 
 void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2) {
-  const bool onePoint = pointCount == 1 && x1 != static_cast<int>(NoCoordinate) &&
-                        y1 != static_cast<int>(NoCoordinate);
+  const bool onePoint = pointCount == 1 && x1 != static_cast<int>(NoCoordinate) && y1 != static_cast<int>(NoCoordinate);
   const bool twoPoints = pointCount == 2 && x1 != static_cast<int>(NoCoordinate) &&
-                         y1 != static_cast<int>(NoCoordinate) &&
-                         x2 != static_cast<int>(NoCoordinate) &&
+                         y1 != static_cast<int>(NoCoordinate) && x2 != static_cast<int>(NoCoordinate) &&
                          y2 != static_cast<int>(NoCoordinate);
 
   if (onePoint) {
@@ -100,8 +92,8 @@ void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, in
   }
 }
 
-bool TouchInjector::InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0,
-                                   std::uint32_t flags1, ScreenPoint position1) {
+bool TouchInjector::InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0, std::uint32_t flags1,
+                                   ScreenPoint position1) {
   const TouchContact contacts[2] = {{0, flags0, position0}, {1, flags1, position1}};
   return output_.Inject(count, contacts);
 }

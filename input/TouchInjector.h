@@ -54,15 +54,13 @@ class TouchInjector {
  public:
   static constexpr std::uint32_t NoCoordinate = 0xFFFF;
 
-  TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys,
-                TouchReport& report);
+  TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys, TouchReport& report);
 
   // Once, on the user-interface thread, before any touch command can arrive: stores the two
   // chord codes in the key injector, takes the touch target from the monitor nearest to the
   // dialog window (the default 0, 0, 720 x 480 stays when there is none), sets contactCount
   // to 0 and initialises touch injection.
-  void InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode,
-                          std::uint32_t backChordCode);
+  void InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode, std::uint32_t backChordCode);
 
   // A verified touch command: body byte 0 is 'C'; body length 10 (short) or 15 (long).
   // Decodes it into the TouchReport and runs HandleTouchReport.
@@ -73,8 +71,8 @@ class TouchInjector {
   void HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2);
 
   // Fills the two records and injects `count` of them.
-  bool InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0,
-                      std::uint32_t flags1, ScreenPoint position1);
+  bool InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0, std::uint32_t flags1,
+                      ScreenPoint position1);
 
   // Touch units (32768 per monitor width or height) to pixels: signed 32-bit product,
   // truncating division, no clipping.

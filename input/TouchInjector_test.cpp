@@ -174,13 +174,13 @@ TEST(TouchInjectorStateTable, ReleaseForms) {
     int pointCount, x1, y1, x2, y2;
   };
   const Case cases[] = {
-      {0, C.u, C.v, D.u, D.v},       {3, C.u, C.v, D.u, D.v},  {0xFFFF, C.u, C.v, D.u, D.v},
-      {1, None, C.v, D.u, D.v},      {1, C.u, None, D.u, D.v}, {2, None, C.v, D.u, D.v},
-      {2, C.u, None, D.u, D.v},      {2, C.u, C.v, None, D.v}, {2, C.u, C.v, D.u, None},
+      {0, C.u, C.v, D.u, D.v},  {3, C.u, C.v, D.u, D.v},  {0xFFFF, C.u, C.v, D.u, D.v},
+      {1, None, C.v, D.u, D.v}, {1, C.u, None, D.u, D.v}, {2, None, C.v, D.u, D.v},
+      {2, C.u, None, D.u, D.v}, {2, C.u, C.v, None, D.v}, {2, C.u, C.v, D.u, None},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "count " << c.pointCount << " " << c.x1 << " " << c.y1
-                                    << " " << c.x2 << " " << c.y2);
+    SCOPED_TRACE(::testing::Message() << "count " << c.pointCount << " " << c.x1 << " " << c.y1 << " " << c.x2 << " "
+                                      << c.y2);
     Fixture f;
     f.One(A);
     f.touch.HandleTouchReport(c.pointCount, c.x1, c.y1, c.x2, c.y2);

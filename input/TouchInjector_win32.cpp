@@ -60,12 +60,10 @@ MONITORINFO MonitorInfoRequest() {
 }
 
 MonitorRect TouchTargetOf(const MONITORINFO& info) {
-  return MonitorRect{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
-                     info.rcMonitor.bottom};
+  return MonitorRect{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
 }
 
-std::unique_ptr<TouchOutput> CreateTouchOutput(InitializeTouchInjectionFn initialize,
-                                               InjectTouchInputFn inject) {
+std::unique_ptr<TouchOutput> CreateTouchOutput(InitializeTouchInjectionFn initialize, InjectTouchInputFn inject) {
   return std::make_unique<Win32TouchOutput>(initialize, inject);
 }
 
@@ -78,14 +76,11 @@ std::unique_ptr<TouchOutput> CreateTouchOutput() {
   if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
     initialize = reinterpret_cast<InitializeTouchInjectionFn>(
         reinterpret_cast<void*>(GetProcAddress(user32, "InitializeTouchInjection")));
-    inject = reinterpret_cast<InjectTouchInputFn>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "InjectTouchInput")));
+    inject = reinterpret_cast<InjectTouchInputFn>(reinterpret_cast<void*>(GetProcAddress(user32, "InjectTouchInput")));
   }
   return CreateTouchOutput(initialize, inject);
 }
 
-std::unique_ptr<MonitorLookup> CreateMonitorLookup() {
-  return std::make_unique<Win32MonitorLookup>();
-}
+std::unique_ptr<MonitorLookup> CreateMonitorLookup() { return std::make_unique<Win32MonitorLookup>(); }
 
 }  // namespace tavrel

@@ -26,7 +26,6 @@ using InjectTouchInputFn = BOOL(WINAPI*)(UINT32 count, const POINTER_TOUCH_INFO*
 
 // The touch output over the given functions; a missing one makes its step do nothing.
 // CreateTouchOutput() binds user32's at run time.
-std::unique_ptr<TouchOutput> CreateTouchOutput(InitializeTouchInjectionFn initialize,
-                                               InjectTouchInputFn inject);
+std::unique_ptr<TouchOutput> CreateTouchOutput(InitializeTouchInjectionFn initialize, InjectTouchInputFn inject);
 
 }  // namespace tavrel

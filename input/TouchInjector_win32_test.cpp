@@ -66,8 +66,8 @@ Record Read(const POINTER_TOUCH_INFO& r) {
 }
 
 void PrintTo(const Record& r, std::ostream* os) {
-  *os << "{type " << r.type << ", id " << r.id << ", flags 0x" << std::hex << r.flags << std::dec
-      << ", " << r.x << ", " << r.y << "}";
+  *os << "{type " << r.type << ", id " << r.id << ", flags 0x" << std::hex << r.flags << std::dec << ", " << r.x << ", "
+      << r.y << "}";
 }
 
 TEST(TouchRecordsWin32, FilledFromZeroWithTypeIdFlagsAndPosition) {
@@ -96,8 +96,8 @@ TEST(TouchRecordsWin32, FilledFromZeroWithTypeIdFlagsAndPosition) {
 TEST(TouchTargetWin32, AskedWithThePlainMonitorInfoAndTakesTheWholeMonitor) {
   const MONITORINFO request = MonitorInfoRequest();
   EXPECT_EQ(request.cbSize, 40u);  // the plain MONITORINFO, not MONITORINFOEXW (104)
-  EXPECT_EQ(request.rcMonitor.left | request.rcMonitor.right | request.rcWork.left |
-                request.rcWork.bottom | static_cast<LONG>(request.dwFlags),
+  EXPECT_EQ(request.rcMonitor.left | request.rcMonitor.right | request.rcWork.left | request.rcWork.bottom |
+                static_cast<LONG>(request.dwFlags),
             0);
 
   // A monitor left of the primary one, with a taskbar along its bottom: the work area differs.
@@ -149,8 +149,15 @@ BOOL WINAPI RecordInject(UINT32 count, const POINTER_TOUCH_INFO* contacts) {
 }
 
 std::vector<std::uint8_t> TouchBody(int pointCount, int x1, int y1, int x2 = -1, int y2 = -1) {
-  std::vector<std::uint8_t> body{0x43, 0x00, 0x00, 0x64, static_cast<std::uint8_t>(pointCount),
-                                 0x00, std::uint8_t(x1 >> 8), std::uint8_t(x1), std::uint8_t(y1 >> 8),
+  std::vector<std::uint8_t> body{0x43,
+                                 0x00,
+                                 0x00,
+                                 0x64,
+                                 static_cast<std::uint8_t>(pointCount),
+                                 0x00,
+                                 std::uint8_t(x1 >> 8),
+                                 std::uint8_t(x1),
+                                 std::uint8_t(y1 >> 8),
                                  std::uint8_t(y1)};
   if (x2 >= 0) {
     for (int b : {0, x2 >> 8, x2 & 0xFF, y2 >> 8, y2 & 0xFF}) body.push_back(std::uint8_t(b));
@@ -188,10 +195,8 @@ TEST(TouchOutputWin32, CommandsReachInjectTouchInputAsPointerRecords) {
   // 0x4000 is the middle, 0x2000 a quarter: x = -1280 + 1280 u / 32768, y = -100 + 720 v / 32768.
   const Step steps[] = {
       {TouchBody(1, 0x4000, 0x4000), 1, {{2, 0, 0x00010006, -640, 260}, {}}},
-      {TouchBody(2, 0x2000, 0x2000, 0x6000, 0x6000), 2,
-       {{2, 0, 0x00020006, -640, 260}, {2, 1, 0x00010006, -320, 440}}},
-      {TouchBody(2, 0x2000, 0x2000, 0x6000, 0x6000), 2,
-       {{2, 0, 0x00020006, -960, 80}, {2, 1, 0x00020006, -320, 440}}},
+      {TouchBody(2, 0x2000, 0x2000, 0x6000, 0x6000), 2, {{2, 0, 0x00020006, -640, 260}, {2, 1, 0x00010006, -320, 440}}},
+      {TouchBody(2, 0x2000, 0x2000, 0x6000, 0x6000), 2, {{2, 0, 0x00020006, -960, 80}, {2, 1, 0x00020006, -320, 440}}},
       {TouchBody(0, 0xFFFF, 0xFFFF), 2, {{2, 0, 0x00040002, -960, 80}, {2, 1, 0x00040002, -320, 440}}},
       {TouchBody(1, 0, 0x7FFF), 1, {{2, 0, 0x00010006, -1280, 619}, {}}},
       {TouchBody(0, 0, 0), 1, {{2, 0, 0x00040002, -1280, 619}, {}}},

@@ -50,8 +50,7 @@ void CommandDispatcher::DispatchFrame(const std::uint8_t* stored, int count) {
       if (bodyLength != 3) return;
       sink_.MediaCommand(stored);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

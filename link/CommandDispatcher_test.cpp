@@ -40,8 +40,7 @@ void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DispatchCase> Cases() {
   const auto S = [](const Bytes& body) { return testing::StoredFrame(body); };
-  const Kind V = Kind::VehicleData, B = Kind::Button, T = Kind::Touch, M = Kind::Media,
-             R = Kind::RefreshDetailText;
+  const Kind V = Kind::VehicleData, B = Kind::Button, T = Kind::Touch, M = Kind::Media, R = Kind::RefreshDetailText;
   return {
       {"KeepAliveWithOneDataByte", {0x61, 0x00, 0x61, 0x9F}, {}, true},
       {"KeepAliveWithLongBody", S(Body(0x61, 9)), {}, true},
@@ -110,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(CommandTable, DispatchTableTest, ::testing::ValuesIn(Ca
                          [](const auto& info) { return info.param.name; });
 
 TEST(CommandDispatcherTest, ChecksumDifferingInAnyBitIsDropped) {
-  const std::vector<Bytes> bodies{{0x61, 0x00}, Body(0x31, 85), {0x41, 0x00, 0x01},
-                                  Body(0x43, 15), {0x51, 0x00, 0x01}};
+  const std::vector<Bytes> bodies{{0x61, 0x00}, Body(0x31, 85), {0x41, 0x00, 0x01}, Body(0x43, 15), {0x51, 0x00, 0x01}};
   for (const Bytes& body : bodies) {
     for (int bit = 0; bit < 8; ++bit) {
       testing::RecordingFrameSender link;

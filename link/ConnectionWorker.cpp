@@ -29,12 +29,9 @@ class Worker {
   unsigned Run() {
     for (;;) {
       switch (Pass()) {
-        case PassEnd::Exit0:
-          return 0;
-        case PassEnd::Exit3:
-          return 3;
-        case PassEnd::Continue:
-          break;
+        case PassEnd::Exit0: return 0;
+        case PassEnd::Exit3: return 3;
+        case PassEnd::Continue: break;
       }
       if (context_.flags.linkActive == 0) return 0;
     }
@@ -48,9 +45,7 @@ class Worker {
       switch (step_) {
         case 1:
         case 21:
-        case 22:
-          r = HandshakeStep();
-          break;
+        case 22: r = HandshakeStep(); break;
         case 3:
           r = io_.SendBytes(KeepAliveReplyFrame, sizeof KeepAliveReplyFrame);
           if (r >= 0) r = io_.SendBytes(Step3Frame, sizeof Step3Frame);
@@ -75,8 +70,7 @@ class Worker {
         continue;
       }
       switch (r) {
-        case ReplyRejected:
-          return PassEnd::Continue;  // the same step again, its frame sent anew
+        case ReplyRejected: return PassEnd::Continue;  // the same step again, its frame sent anew
         case LinkTimeout:
           if (step_ == 1) {
             context_.flags.linkLost = 1;  // the car unit is gone: the host closes the link
@@ -99,7 +93,7 @@ class Worker {
     const std::uint8_t* frame = step_ == 1 ? Step1Frame : step_ == 21 ? Step21Frame : Step22Frame;
     const int length = step_ == 1    ? int(sizeof Step1Frame)
                        : step_ == 21 ? int(sizeof Step21Frame)
-                                    : int(sizeof Step22Frame);
+                                     : int(sizeof Step22Frame);
     const int sent = io_.SendBytes(frame, length);
     if (sent < 0) return sent;
     return io_.AwaitHandshakeReply(step_);

@@ -151,8 +151,7 @@ TEST_F(ConnectionWorkerTest, HandshakeShowsEveryRateThenServesTheReceiveLoop) {
   };
   Start();
   Handshake();
-  EXPECT_EQ((std::vector<std::string>{Countdown2, Countdown1, Rate0, Rate25, Rate50, Rate75, Complete}),
-            LinkTexts());
+  EXPECT_EQ((std::vector<std::string>{Countdown2, Countdown1, Rate0, Rate25, Rate50, Rate75, Complete}), LinkTexts());
 
   // Keep-alive answered by dispatch itself.
   Send(testing::WireFrame({0x61, 0x00}));
@@ -177,8 +176,8 @@ TEST_F(ConnectionWorkerTest, HandshakeShowsEveryRateThenServesTheReceiveLoop) {
 
 struct RejectCase {
   std::string name;
-  int step;         // the step whose reply is spoilt
-  Bytes badReply;   // sent as one chunk
+  int step;        // the step whose reply is spoilt
+  Bytes badReply;  // sent as one chunk
 };
 
 void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
@@ -204,16 +203,16 @@ TEST_P(RejectedReplyTest, SendsTheStepsFrameAgainAndGoesOnAfterAGoodReply) {
   EXPECT_EQ(0, flags.linkLost);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handshake, RejectedReplyTest,
-    ::testing::Values(RejectCase{"Step1Command61", 1, PlainFrame({0x61, 0x00})},
-                      RejectCase{"Step1FourBytes", 1, {0x9F, 0x02, 0x9F, 0x03}},
-                      RejectCase{"Step1ChecksumTopBit", 1, PlainFrame({0x01, 0x00}, 0x80)},
-                      RejectCase{"Step1NoEndMarker", 1, {0x9F, 0x02, 0x01, 0x00, 0x01, 0x9F, 0x04}},
-                      RejectCase{"Step21Command01", 21, PlainFrame({0x01, 0x00})},
-                      RejectCase{"Step22ChecksumLowBit", 22, PlainFrame({0x07, 0x00}, 0x01)},
-                      RejectCase{"Step22Command63", 22, PlainFrame({0x63, 0x00})}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Handshake, RejectedReplyTest,
+                         ::testing::Values(RejectCase{"Step1Command61", 1, PlainFrame({0x61, 0x00})},
+                                           RejectCase{"Step1FourBytes", 1, {0x9F, 0x02, 0x9F, 0x03}},
+                                           RejectCase{"Step1ChecksumTopBit", 1, PlainFrame({0x01, 0x00}, 0x80)},
+                                           RejectCase{
+                                               "Step1NoEndMarker", 1, {0x9F, 0x02, 0x01, 0x00, 0x01, 0x9F, 0x04}},
+                                           RejectCase{"Step21Command01", 21, PlainFrame({0x01, 0x00})},
+                                           RejectCase{"Step22ChecksumLowBit", 22, PlainFrame({0x07, 0x00}, 0x01)},
+                                           RejectCase{"Step22Command63", 22, PlainFrame({0x63, 0x00})}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ConnectionWorkerTest, ReplySplitOverTwoChunksIsRejectedTwice) {
   const Bytes reply = PlainFrame({0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
@@ -341,10 +340,9 @@ TEST_P(SocketErrorTest, EndsWithCodeThreeAndRaisesLinkLost) {
   EXPECT_EQ(GetParam(), LinkText());
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SocketErrorTest, ::testing::Values(Rate0, Rate25, Complete),
-                         [](const auto& info) {
-                           return info.index == 0 ? "SendInStep1" : info.index == 1 ? "SendInStep21" : "ReceiveInStep4";
-                         });
+INSTANTIATE_TEST_SUITE_P(Steps, SocketErrorTest, ::testing::Values(Rate0, Rate25, Complete), [](const auto& info) {
+  return info.index == 0 ? "SendInStep1" : info.index == 1 ? "SendInStep21" : "ReceiveInStep4";
+});
 
 TEST_F(ConnectionWorkerTest, CompletedHandshakeEmptiesTheAssembler) {
   // Half a keep-alive request left over from before the handshake.

@@ -16,9 +16,7 @@ using ::testing::ElementsAre;
 
 class FrameLog : public FrameDispatcher {
  public:
-  void DispatchFrame(const std::uint8_t* stored, int count) override {
-    frames.emplace_back(stored, stored + count);
-  }
+  void DispatchFrame(const std::uint8_t* stored, int count) override { frames.emplace_back(stored, stored + count); }
   std::vector<Bytes> frames;
 };
 

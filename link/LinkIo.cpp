@@ -8,12 +8,8 @@ namespace {
 
 class Select final : public ReadinessWait {
  public:
-  int WaitReadable(SocketHandle socket, int timeoutMs) override {
-    return tavrel::WaitReadable(socket, timeoutMs);
-  }
-  int WaitWritable(SocketHandle socket, int timeoutMs) override {
-    return tavrel::WaitWritable(socket, timeoutMs);
-  }
+  int WaitReadable(SocketHandle socket, int timeoutMs) override { return tavrel::WaitReadable(socket, timeoutMs); }
+  int WaitWritable(SocketHandle socket, int timeoutMs) override { return tavrel::WaitWritable(socket, timeoutMs); }
 };
 
 }  // namespace
@@ -59,27 +55,21 @@ int LinkIo::SendBytes(const std::uint8_t* bytes, int length) {
   }
 }
 
-int LinkIo::AwaitHandshakeReply(int step) {
-  return ValidateHandshakeReply(chunkBuffer_, ReceiveChunk(), step);
-}
+int LinkIo::AwaitHandshakeReply(int step) { return ValidateHandshakeReply(chunkBuffer_, ReceiveChunk(), step); }
 
 int ValidateHandshakeReply(const std::uint8_t* chunk, int r, int step) {
   if (r <= 0) return r;
   if (r <= 4) return ReplyRejected;
-  if (chunk[0] != 0x9F || chunk[1] != 0x02 || chunk[r - 2] != 0x9F || chunk[r - 1] != 0x03)
-    return ReplyRejected;
+  if (chunk[0] != 0x9F || chunk[1] != 0x02 || chunk[r - 2] != 0x9F || chunk[r - 1] != 0x03) return ReplyRejected;
   std::uint8_t sum = 0;
   for (int i = 2; i <= r - 4; ++i) sum ^= chunk[i];
   if (sum != chunk[r - 3]) return ReplyRejected;
   const std::uint8_t command = chunk[2];
   switch (step) {
-    case 1:
-      return command == 0x01 ? step : ReplyRejected;
+    case 1: return command == 0x01 ? step : ReplyRejected;
     case 21:
-    case 22:
-      return command == 0x61 || command == 0x07 ? step : ReplyRejected;
-    default:
-      return ReplyRejected;
+    case 22: return command == 0x61 || command == 0x07 ? step : ReplyRejected;
+    default: return ReplyRejected;
   }
 }
 

@@ -28,8 +28,7 @@ class LinkIo : public FrameSender {
   static constexpr int ReceiveTries = 10;
   static constexpr int SendTries = 5;
 
-  LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks,
-         ReadinessWait& waits = SelectWait());
+  LinkIo(SocketHandle socket, SharedFlags& flags, const Ticks& ticks, ReadinessWait& waits = SelectWait());
 
   // Reads up to ChunkSize bytes into the chunk buffer, from its start. Returns the byte count
   // (never 0), LinkTimeout after ReceiveTries empty waits or when the peer has closed (recv

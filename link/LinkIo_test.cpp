@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, HandshakeReplyTest, ::testing::ValuesIn(ReplyC
 
 TEST(HandshakeReplyTest, ReceiveResultsPassThrough) {
   const std::uint8_t chunk[1] = {};
-  for (int r : {LinkTimeout, LinkStopped, LinkSocketError})
-    EXPECT_EQ(r, ValidateHandshakeReply(chunk, r, 1));
+  for (int r : {LinkTimeout, LinkStopped, LinkSocketError}) EXPECT_EQ(r, ValidateHandshakeReply(chunk, r, 1));
 }
 
 // The link's socket operations over a real connected pair, with a 5 ms tick.
@@ -271,8 +270,7 @@ TEST_P(LinkTriesTest, CountsOneTickWaitsAndLooksAtTheFlagsBetweenThem) {
   for (int ms : waits.timeouts) EXPECT_EQ(ms, 1000);
   for (SocketHandle s : waits.sockets) EXPECT_EQ(s, ours);
   if (c.sending && r > 0) {
-    EXPECT_EQ(Bytes(std::begin(Step1Frame), std::end(Step1Frame)),
-              testing::ReadExactly(peer, sizeof Step1Frame));
+    EXPECT_EQ(Bytes(std::begin(Step1Frame), std::end(Step1Frame)), testing::ReadExactly(peer, sizeof Step1Frame));
   } else if (c.sending) {
     EXPECT_TRUE(testing::NothingArrives(peer, 20));
   }

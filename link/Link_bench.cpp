@@ -144,7 +144,8 @@ void BM_FeedAndDispatch(benchmark::State& state) {
 
   const auto iterations = static_cast<long long>(state.iterations());
   state.SetBytesProcessed(iterations * stream.bytes);
-  state.counters["frames"] = benchmark::Counter(static_cast<double>(iterations * stream.frames), benchmark::Counter::kIsRate);
+  state.counters["frames"] =
+      benchmark::Counter(static_cast<double>(iterations * stream.frames), benchmark::Counter::kIsRate);
   state.counters["allocs_per_frame"] = static_cast<double>(allocated) / static_cast<double>(iterations * stream.frames);
   if (allocated != 0) state.SkipWithError("the link allocated on the heap");
 }

@@ -20,17 +20,10 @@ bool CarMonitorFound(MonitorList& monitors) {
 
 void TakePowerAction(int powerOffMode, PowerActions& actions) {
   switch (powerOffMode) {
-    case 1:
-      actions.ShutDownWindows();
-      break;
-    case 2:
-      actions.SetSuspendState(true);
-      break;
-    case 3:
-      actions.SetSuspendState(false);
-      break;
-    default:
-      break;
+    case 1: actions.ShutDownWindows(); break;
+    case 2: actions.SetSuspendState(true); break;
+    case 3: actions.SetSuspendState(false); break;
+    default: break;
   }
 }
 
@@ -63,8 +56,9 @@ bool PowerWatch::Stop() {
 
 bool PowerWatch::SleepTicks(int count) {
   std::unique_lock<std::mutex> lock(sleepMutex_);
-  if (ticks_.ms > 0) stopSignal_.wait_for(lock, std::chrono::milliseconds(ticks_.ToMs(count)),
-                       [this] { return flags_.powerWatchRunning == 0; });
+  if (ticks_.ms > 0)
+    stopSignal_.wait_for(lock, std::chrono::milliseconds(ticks_.ToMs(count)),
+                         [this] { return flags_.powerWatchRunning == 0; });
   return flags_.powerWatchRunning != 0;
 }
 

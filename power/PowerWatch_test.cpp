@@ -87,7 +87,9 @@ TEST(PowerWatch, WaitOfOneOrLessActsAtTheFirstPollWithoutTheMonitor) {
 }
 
 TEST(PowerWatch, NeverActsWithoutHavingSeenTheCarUnitsMonitor) {
-  EXPECT_TRUE(RunWatch(1, 1, [](int) { return false; }, 300).empty());
+  EXPECT_TRUE(RunWatch(
+                  1, 1, [](int) { return false; }, 300)
+                  .empty());
 }
 
 TEST(PowerWatch, ModesAbove3CountButNeverAct) {
@@ -131,12 +133,12 @@ TEST(PowerWatch, OnlyTheCarUnitsSizesCount) {
     MonitorRect rect;
     bool counts;
   } cases[] = {
-      {{0, 0, 720, 480}, true},         {{0, 0, 1280, 720}, true},     {{0, 0, 800, 480}, true},
-      {{-800, -480, 0, 0}, true},       // anywhere on the virtual screen
-      {{0, 0, 480, 720}, false},        // turned
-      {{0, 0, 480, 800}, false},        {{0, 0, 1920, 1080}, false},   {{0, 0, 1280, 1024}, false},
-      {{0, 0, 801, 480}, false},        {{0, 0, 800, 481}, false},
-      {{INT_MIN, 0, INT_MAX, 480}, false},  // no overflow in the width
+      {{0, 0, 720, 480}, true},    {{0, 0, 1280, 720}, true},
+      {{0, 0, 800, 480}, true},    {{-800, -480, 0, 0}, true},  // anywhere on the virtual screen
+      {{0, 0, 480, 720}, false},                                // turned
+      {{0, 0, 480, 800}, false},   {{0, 0, 1920, 1080}, false},
+      {{0, 0, 1280, 1024}, false}, {{0, 0, 801, 480}, false},
+      {{0, 0, 800, 481}, false},   {{INT_MIN, 0, INT_MAX, 480}, false},  // no overflow in the width
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
@@ -162,7 +164,8 @@ bool WaitForPolls(const ScriptedMonitors& monitors, int count) {
 TEST(PowerWatchThread, NoThreadWhenAutoPowerOffIsOff) {
   for (int mode : {0, -1}) {
     SharedFlags flags;
-    ScriptedMonitors monitors(flags, [](int) { return false; }, INT_MAX);
+    ScriptedMonitors monitors(
+        flags, [](int) { return false; }, INT_MAX);
     RecordingActions actions(monitors);
     Ticks ticks{TickMs};
     PowerWatch watch(flags, monitors, actions, ticks);
@@ -178,7 +181,8 @@ TEST(PowerWatchThread, StopWhileWaitingOrWatchingEndsWithinOneTick) {
   for (bool carPresent : {false, true}) {
     SCOPED_TRACE(carPresent ? "watching" : "waiting");
     SharedFlags flags;
-    ScriptedMonitors monitors(flags, [carPresent](int) { return carPresent; }, INT_MAX);
+    ScriptedMonitors monitors(
+        flags, [carPresent](int) { return carPresent; }, INT_MAX);
     RecordingActions actions(monitors);
     Ticks ticks{TickMs};
     PowerWatch watch(flags, monitors, actions, ticks);

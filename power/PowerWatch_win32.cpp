@@ -43,9 +43,7 @@ class SystemPowerActions final : public PowerActions {
     return 1;
   }
 
-  void SetSuspendState(bool hibernate) override {
-    calls_.setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE);
-  }
+  void SetSuspendState(bool hibernate) override { calls_.setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE); }
 
  private:
   const PowerCalls calls_;

@@ -40,8 +40,8 @@ std::string Narrow(const wchar_t* w) {
 }
 
 WINBOOL WINAPI StandInOpenToken(HANDLE process, DWORD access, PHANDLE token) {
-  calls.push_back("OpenProcessToken " + std::string(process == GetCurrentProcess() ? "this process" : "other") +
-                  " " + Hex(access));
+  calls.push_back("OpenProcessToken " + std::string(process == GetCurrentProcess() ? "this process" : "other") + " " +
+                  Hex(access));
   if (!script.openSucceeds) return FALSE;
   *token = FakeToken;
   return TRUE;
@@ -55,7 +55,7 @@ WINBOOL WINAPI StandInLookup(LPCWSTR system, LPCWSTR name, PLUID luid) {
 }
 
 WINBOOL WINAPI StandInAdjust(HANDLE token, WINBOOL disableAll, PTOKEN_PRIVILEGES state, DWORD bufferLength,
-                      PTOKEN_PRIVILEGES previous, PDWORD returnLength) {
+                             PTOKEN_PRIVILEGES previous, PDWORD returnLength) {
   calls.push_back("AdjustTokenPrivileges " + std::string(token == FakeToken ? "token" : "other") + " " +
                   std::to_string(disableAll) + " " + std::to_string(bufferLength) + " " +
                   (previous ? "previous" : "none") + " " + (returnLength ? "length" : "none"));
@@ -85,7 +85,8 @@ std::unique_ptr<PowerActions> StandInActions(const Script& s) {
   script = s;
   calls.clear();
   adjusted = {};
-  return CreatePowerActions({StandInOpenToken, StandInLookup, StandInAdjust, StandInLastError, StandInClose, StandInExit, StandInSuspend});
+  return CreatePowerActions(
+      {StandInOpenToken, StandInLookup, StandInAdjust, StandInLastError, StandInClose, StandInExit, StandInSuspend});
 }
 
 const std::string OpenTokenCall = "OpenProcessToken this process 0x28";  // TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY
@@ -106,7 +107,10 @@ TEST(PowerActionsWin32, ShutDownEnablesThePrivilegeThenPowersOff) {
       {"token not opened", {false, true, ERROR_SUCCESS}, 0, {OpenTokenCall}},
       {"privilege unknown", {true, false, ERROR_SUCCESS}, 0, {OpenTokenCall, LookupCall, CloseHandleCall}},
       // The privilege is not held (no administrator): the adjustment "succeeds" all the same.
-      {"privilege not held", {true, true, ERROR_NOT_ALL_ASSIGNED}, 0, {OpenTokenCall, LookupCall, AdjustCall, CloseHandleCall}},
+      {"privilege not held",
+       {true, true, ERROR_NOT_ALL_ASSIGNED},
+       0,
+       {OpenTokenCall, LookupCall, AdjustCall, CloseHandleCall}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,10 +14,10 @@ namespace tavrel {
 namespace {
 
 TEST(AppConfig, MissingFileSectionOrKeysGiveCodeDefaults) {
-  for (const char* text : {"", "; nothing but a comment\r\n",
-                           // keys in the wrong section are not the settings
-                           "[other]\r\nleft=5\r\nposition_renew_interval=5\r\nauto_power_off=1\r\n",
-                           "[config]\r\n[window]\r\n"}) {
+  for (const char* text :
+       {"", "; nothing but a comment\r\n",
+        // keys in the wrong section are not the settings
+        "[other]\r\nleft=5\r\nposition_renew_interval=5\r\nauto_power_off=1\r\n", "[config]\r\n[window]\r\n"}) {
     SCOPED_TRACE(text);
     FakeSettingsStore settings(text);
     ExpectCodeDefaults(ReadAppConfig(settings));
@@ -60,10 +60,8 @@ TEST(AppConfig, DiagLogIsReadAsANumber) {
     const char* text;
     int diagLog;
   } cases[] = {
-      {"[config]\r\ndiag_log=1\r\n", 1},
-      {"[config]\r\ndiag_log=0\r\n", 0},
-      {"[config]\r\ndiag_log=\r\n", 0},
-      {"[config]\r\n", 0},
+      {"[config]\r\ndiag_log=1\r\n", 1}, {"[config]\r\ndiag_log=0\r\n", 0},
+      {"[config]\r\ndiag_log=\r\n", 0},  {"[config]\r\n", 0},
       {"[window]\r\ndiag_log=1\r\n", 0},
   };
   for (const Case& c : cases) {
@@ -91,8 +89,8 @@ TEST(TextToDouble, LongestLeadingNumber) {
     const char* text;
     double value;
   } cases[] = {
-      {"1.025", 1.025}, {"1.5x", 1.5}, {"abc", 0.0}, {"", 0.0},   {" 2.5", 2.5}, {"-0.75", -0.75},
-      {"+3", 3.0},      {".5", 0.5},   {"1e2", 100}, {"1,5", 1.0}, {"-", 0.0},   {"+-1", 0.0},
+      {"1.025", 1.025}, {"1.5x", 1.5}, {"abc", 0.0}, {"", 0.0},    {" 2.5", 2.5}, {"-0.75", -0.75},
+      {"+3", 3.0},      {".5", 0.5},   {"1e2", 100}, {"1,5", 1.0}, {"-", 0.0},    {"+-1", 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

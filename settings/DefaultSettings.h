@@ -26,7 +26,8 @@ enum class DefaultSettingsResult {
 // Makes sure the settings file exists: when opening iniPath for reading fails, writes
 // defaultText to it byte for byte. A file that exists but cannot be opened for reading is
 // never emptied or replaced.
-DefaultSettingsResult EnsureDefaultSettingsFile(SettingsFileAccess& files, const std::string& iniPath, std::string_view defaultText);
+DefaultSettingsResult EnsureDefaultSettingsFile(SettingsFileAccess& files, const std::string& iniPath,
+                                                std::string_view defaultText);
 
 // CreateFileW, WriteFile and DeleteFileW on real files. Windows only.
 std::unique_ptr<SettingsFileAccess> CreateSystemSettingsFileAccess();

@@ -42,7 +42,9 @@ class SystemSettingsFileAccess final : public SettingsFileAccess {
 
 }  // namespace
 
-std::unique_ptr<SettingsFileAccess> CreateSystemSettingsFileAccess() { return std::make_unique<SystemSettingsFileAccess>(); }
+std::unique_ptr<SettingsFileAccess> CreateSystemSettingsFileAccess() {
+  return std::make_unique<SystemSettingsFileAccess>();
+}
 
 std::string_view LoadDefaultSettingsText() {
   HMODULE module = GetModuleHandleW(nullptr);

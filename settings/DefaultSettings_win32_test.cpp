@@ -51,7 +51,8 @@ struct TestFolders final : SettingsFolders {
 // What InitInstance does before the main dialog: fix the path, make sure the file exists.
 std::string StartUp(SettingsFolders& folders, DefaultSettingsResult* result = nullptr) {
   std::string iniPath = ChooseSettingsPath(folders);
-  DefaultSettingsResult r = EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
+  DefaultSettingsResult r =
+      EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
   if (result) *result = r;
   return iniPath;
 }
@@ -133,7 +134,8 @@ TEST(StartUp, AFileThatCannotBeOpenedIsNeitherEmptiedNorReplaced) {
   std::string iniPath = temp.Path() + "\\Tavrel\\tavrel_config.ini";
   WriteFileBytes(iniPath, "[config]\r\nnmea_send_comm1=COM9\r\n");
   // Held open without sharing, as an editor saving it might.
-  HANDLE held = CreateFileW(Widen(iniPath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held =
+      CreateFileW(Widen(iniPath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   DefaultSettingsResult result;
   StartUp(folders, &result);

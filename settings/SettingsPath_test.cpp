@@ -62,7 +62,7 @@ TEST(SettingsPath, TooLongPathsCountAsUnavailable) {
 
 TEST(SettingsPath, LengthIsCountedInUtf16Units) {
   EXPECT_EQ(Utf16Length("abc"), 3u);
-  EXPECT_EQ(Utf16Length("ユーザー"), 4u);      // three bytes each, one unit each
+  EXPECT_EQ(Utf16Length("ユーザー"), 4u);          // three bytes each, one unit each
   EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2u);  // outside the BMP: a surrogate pair
 
   FakeFolders folders;

@@ -57,19 +57,18 @@ int FormatNmeaSentences(const VehicleFix& fix, const UtcTime& time, NmeaBuffer& 
 
   int length = 0;
   const int rmc = Fitted(std::snprintf(
-      text, NmeaSentenceLimit, "$GPRMC,%02d%02d%02d.00,A,%lf,%c,%lf,%c,%.3lf,%.3lf,%02d%02d%02d,,,A*00\r\n",
-      time.hour, time.minute, time.second, lat.angle, lat.hemisphere, lon.angle, lon.hemisphere,
-      fix.speed * KnotsPerKmh, fix.bearing, time.day, time.month, time.year - 2000));
+      text, NmeaSentenceLimit, "$GPRMC,%02d%02d%02d.00,A,%lf,%c,%lf,%c,%.3lf,%.3lf,%02d%02d%02d,,,A*00\r\n", time.hour,
+      time.minute, time.second, lat.angle, lat.hemisphere, lon.angle, lon.hemisphere, fix.speed * KnotsPerKmh,
+      fix.bearing, time.day, time.month, time.year - 2000));
   if (rmc > 0) {
     AppendNmeaChecksum(text, rmc);
     length = rmc;
   }
   // length < 256, so this sentence and its terminator stay inside the 512-byte buffer.
   char* const gga = text + length;
-  const int ggaLength = Fitted(std::snprintf(gga, NmeaSentenceLimit,
-                                             "$GPGGA,%02d%02d%02d.00,%lf,%c,%lf,%c,1,08,1.0,%.3lf,M,0,M,,0000*00\r\n",
-                                             time.hour, time.minute, time.second, lat.angle, lat.hemisphere,
-                                             lon.angle, lon.hemisphere, fix.altitude));
+  const int ggaLength = Fitted(std::snprintf(
+      gga, NmeaSentenceLimit, "$GPGGA,%02d%02d%02d.00,%lf,%c,%lf,%c,1,08,1.0,%.3lf,M,0,M,,0000*00\r\n", time.hour,
+      time.minute, time.second, lat.angle, lat.hemisphere, lon.angle, lon.hemisphere, fix.altitude));
   if (ggaLength > 0) {
     AppendNmeaChecksum(gga, ggaLength);
     length += ggaLength;

@@ -84,8 +84,7 @@ class NmeaWriter {
   // Start-up, on the user-interface thread: resets the fix with the four decoder settings and
   // opens each port whose name is not empty. A port is opened at most once.
   void InitNmeaOutput(VehicleFix& fix, std::string_view port1Name, std::string_view port2Name,
-                      int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust,
-                      double ewVectorAdjust);
+                      int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust, double ewVectorAdjust);
   // After each vehicle-data command, on the connection worker: RMC and GGA in one write per
   // open port, port 1 first; nothing when no port is open or the fix is not marked for sending.
   void WriteNmeaSentences(const VehicleFix& fix);

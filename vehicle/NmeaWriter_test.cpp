@@ -31,7 +31,8 @@ const std::string WorkedGga = "$GPGGA,010203.00,3540.800000,N,13946.200000,E,1,0
 VehicleFix WorkedExampleFix() {
   VehicleFix fix;
   ResetVehicleFix(fix, 1, 1, 1.025, 1.025);
-  DecodeVehicleData(fix, testing::VehicleBody::Satellite(128448.0, 503172.0).Altitude(40).Speed(36).SatelliteHeading(0).data());
+  DecodeVehicleData(
+      fix, testing::VehicleBody::Satellite(128448.0, 503172.0).Altitude(40).Speed(36).SatelliteHeading(0).data());
   return fix;
 }
 
@@ -117,13 +118,13 @@ TEST(NmeaChecksumTest, Cases) {
     const char* expected;
   };
   const Case cases[] = {
-      {"$J@*00\r\n", -1, "$J@*0A\r\n"},   // leading zero
-      {"$k@*00\r\n", -1, "$k@*2B\r\n"},   // upper case
-      {"$*00\r\n", -1, "$*00\r\n"},       // nothing between: 00
-      {"$ABC,D\r\n", -1, "$ABC,D\r\n"},   // no asterisk: unchanged
-      {"$", -1, "$"},                     // too short
-      {"$A*00\r\n", 2, "$A*00\r\n"},      // the asterisk lies past the length: not scanned
-      {"$A*0", -1, "$A*0"},               // no room for the digits: unchanged
+      {"$J@*00\r\n", -1, "$J@*0A\r\n"},  // leading zero
+      {"$k@*00\r\n", -1, "$k@*2B\r\n"},  // upper case
+      {"$*00\r\n", -1, "$*00\r\n"},      // nothing between: 00
+      {"$ABC,D\r\n", -1, "$ABC,D\r\n"},  // no asterisk: unchanged
+      {"$", -1, "$"},                    // too short
+      {"$A*00\r\n", 2, "$A*00\r\n"},     // the asterisk lies past the length: not scanned
+      {"$A*0", -1, "$A*0"},              // no room for the digits: unchanged
   };
   for (const Case& c : cases) {
     const int length = c.length < 0 ? static_cast<int>(std::strlen(c.text)) : c.length;
@@ -132,7 +133,8 @@ TEST(NmeaChecksumTest, Cases) {
     std::memcpy(buffer.get(), c.text, static_cast<std::size_t>(length));
     buffer[static_cast<std::size_t>(length)] = '\0';
     AppendNmeaChecksum(buffer.get(), length);
-    EXPECT_EQ(std::string(buffer.get(), static_cast<std::size_t>(length)), std::string(c.expected, static_cast<std::size_t>(length)))
+    EXPECT_EQ(std::string(buffer.get(), static_cast<std::size_t>(length)),
+              std::string(c.expected, static_cast<std::size_t>(length)))
         << c.text;
   }
 }

@@ -60,9 +60,9 @@ TEST(NmeaWriterWin32Test, WorkerEndedByForceDuringAWrite) {
 
 TEST(OpenNmeaPortTest, NamesThatCannotBeOpenedGiveNone) {
   const std::string longest(4091, 'A');  // "\\.\" + 4091 characters: the whole buffer
-  for (const std::string& name : {std::string("TAVREL_NO_SUCH_PORT"), longest, longest + "A",
-                                  std::string(100000, 'B'), std::string("\\\\.\\COM99"),
-                                  std::string("NUL")}) {  // NUL opens but is no serial port
+  for (const std::string& name :
+       {std::string("TAVREL_NO_SUCH_PORT"), longest, longest + "A", std::string(100000, 'B'),
+        std::string("\\\\.\\COM99"), std::string("NUL")}) {  // NUL opens but is no serial port
     EXPECT_EQ(OpenNmeaPort(name), NoPort) << name.substr(0, 20) << " (" << name.size() << ")";
   }
 }

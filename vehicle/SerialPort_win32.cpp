@@ -75,8 +75,8 @@ SerialPortHandle OpenNmeaPort(std::string_view name) {
   const std::wstring wideName = Widen(name);
   wchar_t path[DevicePathCapacity];
   if (!FormDevicePath<wchar_t>(wideName, path, DevicePathCapacity)) return NoPort;
-  HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return NoPort;
   if (!SetUpNmeaPort(handle)) {
     CloseHandle(handle);

@@ -15,13 +15,11 @@ std::uint16_t ReadBigEndianU16(const std::uint8_t* bytes) {
 }
 
 std::uint32_t ReadBigEndianU32(const std::uint8_t* bytes) {
-  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         std::uint32_t{bytes[3]};
 }
 
-float ReadBigEndianFloat(const std::uint8_t* bytes) {
-  return std::bit_cast<float>(ReadBigEndianU32(bytes));
-}
+float ReadBigEndianFloat(const std::uint8_t* bytes) { return std::bit_cast<float>(ReadBigEndianU32(bytes)); }
 
 bool SatelliteUpdate(VehicleFix& fix, const std::uint8_t* body) {
   fix.latitude = ReadBigEndianDouble(body + 17) / 3600.0;
@@ -67,8 +65,8 @@ bool DeadReckoningUpdate(VehicleFix& fix, const std::uint8_t* body) {
 
 }  // namespace
 
-void ResetVehicleFix(VehicleFix& fix, int positionRenewInterval, int degreeRenewInterval,
-                     double nsVectorAdjust, double ewVectorAdjust) {
+void ResetVehicleFix(VehicleFix& fix, int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust,
+                     double ewVectorAdjust) {
   fix.latitude = 0.0;
   fix.longitude = 0.0;
   fix.altitude = 0.0;

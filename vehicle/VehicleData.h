@@ -10,8 +10,8 @@ inline constexpr int VehicleDataBodyLength = 85;
 
 // Sets the fix to its start values and stores the four decoder settings. The two counters
 // are left alone: they start at 0 with the process.
-void ResetVehicleFix(VehicleFix& fix, int positionRenewInterval, int degreeRenewInterval,
-                     double nsVectorAdjust, double ewVectorAdjust);
+void ResetVehicleFix(VehicleFix& fix, int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust,
+                     double ewVectorAdjust);
 
 // Updates the fix from the 85 body bytes of one validated vehicle-data command (body[0] is
 // the command byte). Returns true exactly when it set sendReady to 1.

@@ -199,7 +199,8 @@ TEST(VehicleDataTest, SatelliteWithoutHeadingKeepsBearing) {
   VehicleFix fix = FreshFix();
   DecodeVehicleData(fix, VehicleBody::Satellite(0, 0).SatelliteHeading(0x8000).data());
   EXPECT_EQ(fix.bearing, 270.0);
-  EXPECT_TRUE(DecodeVehicleData(fix, VehicleBody::Satellite(360.0, 720.0).SatelliteHeading(0x4000).Altitude(-5).Speed(3).data()));
+  EXPECT_TRUE(DecodeVehicleData(
+      fix, VehicleBody::Satellite(360.0, 720.0).SatelliteHeading(0x4000).Altitude(-5).Speed(3).data()));
   EXPECT_EQ(fix.bearing, 270.0);
   EXPECT_EQ(fix.latitude, 0.1);
   EXPECT_EQ(fix.longitude, 0.2);
@@ -212,7 +213,8 @@ TEST(VehicleDataTest, InsufficientFlagsChangeOnlyFlagCopiesAndSendReady) {
   struct Case {
     std::uint8_t validity, mode;
   };
-  const Case cases[] = {{0x70, 0x80}, {0x10, 0xFF}, {0x60, 0x00}, {0x50, 0x7F}, {0x30, 0x00}, {0x80, 0x00}, {0xBF, 0x00}};
+  const Case cases[] = {{0x70, 0x80}, {0x10, 0xFF}, {0x60, 0x00}, {0x50, 0x7F},
+                        {0x30, 0x00}, {0x80, 0x00}, {0xBF, 0x00}};
   for (const Case& c : cases) {
     VehicleFix fix = FreshFix(5, 5);
     DecodeVehicleData(fix, VehicleBody::Satellite(3600.0, 3600.0).Altitude(9).Speed(8).SatelliteHeading(0).data());

@@ -36,11 +36,14 @@ void BM_DecodeVehicleData(benchmark::State& state) {
     if (i % 16 == 15) {
       bodies.push_back(testing::VehicleBody().Flags(0x00, 0x00));
     } else if (i % 4 == 0) {
-      bodies.push_back(testing::VehicleBody::Satellite(128448.0 + i, 503172.0 - i).Altitude(40).Speed(36).SatelliteHeading(
-          static_cast<std::uint16_t>(i * 1000)));
+      bodies.push_back(testing::VehicleBody::Satellite(128448.0 + i, 503172.0 - i)
+                           .Altitude(40)
+                           .Speed(36)
+                           .SatelliteHeading(static_cast<std::uint16_t>(i * 1000)));
     } else {
-      bodies.push_back(testing::VehicleBody::DeadReckoning(i * 0.2, 1.5f, -0.5f).Speed(36).DeadReckoningHeading(
-          static_cast<std::uint16_t>(i * 997)));
+      bodies.push_back(testing::VehicleBody::DeadReckoning(i * 0.2, 1.5f, -0.5f)
+                           .Speed(36)
+                           .DeadReckoningHeading(static_cast<std::uint16_t>(i * 997)));
     }
   }
   VehicleFix fix;

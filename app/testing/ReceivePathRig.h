@@ -27,8 +27,7 @@ class ReceivePathRig {
  public:
   // `panel`: where the handlers write their status texts; none: the rig's recording panel.
   explicit ReceivePathRig(Keep keep = Keep::Everything, StatusPanel* panel = nullptr)
-      : path(keyOutput, touchOutput, monitors, ports, clock, panel ? *panel : status),
-        panel(panel ? *panel : status) {
+      : path(keyOutput, touchOutput, monitors, ports, clock, panel ? *panel : status), panel(panel ? *panel : status) {
     if (keep == Keep::CountsOnly) {
       keyOutput.CountOnly();
       touchOutput.CountOnly();

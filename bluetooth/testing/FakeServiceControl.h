@@ -43,8 +43,10 @@ class FakeServiceControl : public ServiceControl {
   bool QueryState(Handle service, std::uint32_t& current) override {
     if (!open.count(service)) return false;
     ++queries;
-    if (state == StopPending && countdown_ >= 0 && countdown_-- == 0) state = static_cast<std::uint32_t>(State::Stopped);
-    if (state == StartPending && countdown_ >= 0 && countdown_-- == 0) state = static_cast<std::uint32_t>(State::Running);
+    if (state == StopPending && countdown_ >= 0 && countdown_-- == 0)
+      state = static_cast<std::uint32_t>(State::Stopped);
+    if (state == StartPending && countdown_ >= 0 && countdown_-- == 0)
+      state = static_cast<std::uint32_t>(State::Running);
     current = state;
     return true;
   }

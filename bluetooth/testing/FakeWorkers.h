@@ -21,7 +21,8 @@ struct WorkerScript {
 // tests run without real time passing.
 class FakeWorker : public WorkerThread {
  public:
-  FakeWorker(const WorkerScript& script, SharedFlags& flags, EventLog& log) : script_(script), flags_(flags), log_(log) {}
+  FakeWorker(const WorkerScript& script, SharedFlags& flags, EventLog& log)
+      : script_(script), flags_(flags), log_(log) {}
   ~FakeWorker() override { log_.Add("WorkerClosed"); }
   bool WaitFor(int) override {
     if (ended_) return true;

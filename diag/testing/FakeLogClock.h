@@ -19,8 +19,13 @@ class FakeLogClock final : public LogClock {
     int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-    return {year, month, day, static_cast<int>(dayMs / 3600000), static_cast<int>(dayMs / 60000 % 60),
-            static_cast<int>(dayMs / 1000 % 60), static_cast<int>(dayMs % 1000)};
+    return {year,
+            month,
+            day,
+            static_cast<int>(dayMs / 3600000),
+            static_cast<int>(dayMs / 60000 % 60),
+            static_cast<int>(dayMs / 1000 % 60),
+            static_cast<int>(dayMs % 1000)};
   }
 
   std::atomic<std::int64_t> nowMs{0};

@@ -37,7 +37,10 @@ class RecordingTouchOutput final : public TouchOutput {
 
  private:
   static std::string FlagName(std::uint32_t flags) {
-    return flags == PointerDown ? "down" : flags == PointerUpdate ? "update" : flags == PointerUp ? "up" : std::to_string(flags);
+    return flags == PointerDown     ? "down"
+           : flags == PointerUpdate ? "update"
+           : flags == PointerUp     ? "up"
+                                    : std::to_string(flags);
   }
   bool keep = true;
   testing::EventLog* log = nullptr;

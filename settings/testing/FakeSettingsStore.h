@@ -85,7 +85,8 @@ class FakeSettingsStore final : public SettingsStore {
       if (line.empty() || line[0] == ';') continue;
       if (line[0] == '[') {
         size_t close = line.find(']');
-        section = Lower(Trim(std::string_view(line).substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+        section =
+            Lower(Trim(std::string_view(line).substr(1, close == std::string::npos ? std::string::npos : close - 1)));
         continue;
       }
       size_t equals = line.find('=');

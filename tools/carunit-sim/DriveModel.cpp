@@ -18,8 +18,7 @@ DriveModel::DriveModel(double latitude, double longitude, double bearing, double
 
 void DriveModel::Advance(double targetKmh, double turnDegPerSecond) {
   double step = (targetKmh > speedKmh_ ? AccelKmhPerSecond : BrakeKmhPerSecond) * SampleSeconds;
-  speedKmh_ = targetKmh > speedKmh_ ? std::min(targetKmh, speedKmh_ + step)
-                                    : std::max(targetKmh, speedKmh_ - step);
+  speedKmh_ = targetKmh > speedKmh_ ? std::min(targetKmh, speedKmh_ + step) : std::max(targetKmh, speedKmh_ - step);
   if (speedKmh_ > 0) bearing_ = std::fmod(bearing_ + turnDegPerSecond * SampleSeconds + 360.0, 360.0);
   double metres = speedKmh_ / 3.6 * SampleSeconds;
   double north = metres * std::cos(Radians(bearing_));

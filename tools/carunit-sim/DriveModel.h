@@ -10,8 +10,7 @@ class DriveModel {
   static constexpr double SampleSeconds = 0.2;
 
   // Starts standing at the given place (degrees), facing the bearing (degrees from north).
-  DriveModel(double latitude = 35.68, double longitude = 139.77, double bearing = 90.0,
-             double altitude = 40.0);
+  DriveModel(double latitude = 35.68, double longitude = 139.77, double bearing = 90.0, double altitude = 40.0);
 
   // One sample later: speed moves toward targetKmh within the car's acceleration, the
   // bearing turns by turnDegPerSecond, and the position follows.

@@ -16,8 +16,7 @@ inline constexpr std::uint8_t EscapeFiller = 0x9F;
 // checksum, 9F 03, with every 0x9F in body and checksum followed by EscapeFiller. A corrupt
 // checksum is the right one with its lowest bit flipped. The handshake replies go unescaped
 // (testing::PlainFrame).
-std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> body,
-                                      bool corruptChecksum = false);
+std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> body, bool corruptChecksum = false);
 
 // "9F 02 63 ..." (upper-case, one blank between bytes).
 std::string HexBytes(std::span<const std::uint8_t> bytes);

@@ -17,9 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class StoredFrames : public FrameDispatcher {
  public:
-  void DispatchFrame(const std::uint8_t* stored, int count) override {
-    frames.emplace_back(stored, stored + count);
-  }
+  void DispatchFrame(const std::uint8_t* stored, int count) override { frames.emplace_back(stored, stored + count); }
   std::vector<Bytes> frames;
 };
 
@@ -29,10 +27,10 @@ TEST(FrameEncoderTest, EveryEncodedFrameSurvivesTheHostsAssembler) {
   Bytes vehicle(85, 0x9F);
   vehicle[0] = 0x31;
   const Bytes bodies[] = {
-      {0x61, 0x00},              // plain
-      {0x61, 0x9F},              // data byte 0x9F
-      {0x61, 0xFE},              // checksum 0x9F
-      {0x9F, 0x9F, 0x9F},        // command 0x9F, and checksum 0x9F too
+      {0x61, 0x00},                                      // plain
+      {0x61, 0x9F},                                      // data byte 0x9F
+      {0x61, 0xFE},                                      // checksum 0x9F
+      {0x9F, 0x9F, 0x9F},                                // command 0x9F, and checksum 0x9F too
       {0x43, 0x00, 0x9F, 0x02, 0x9F, 0x03, 0x02, 0x03},  // marker look-alikes inside
       vehicle,
   };
@@ -60,8 +58,7 @@ TEST(FrameEncoderTest, EscapesEvery9FWithAFillerByte) {
 
 TEST(FrameEncoderTest, CorruptChecksumDiffersInOneBitAndIsStillEscaped) {
   // 61 9E sums to FF; the corrupted FE carries no marker. 61 FF sums to 9E; corrupted 9F.
-  EXPECT_EQ((Bytes{0x9F, 0x02, 0x61, 0x9E, 0xFE, 0x9F, 0x03}),
-            EncodeFrame(Bytes{0x61, 0x9E}, true));
+  EXPECT_EQ((Bytes{0x9F, 0x02, 0x61, 0x9E, 0xFE, 0x9F, 0x03}), EncodeFrame(Bytes{0x61, 0x9E}, true));
   Bytes wire = EncodeFrame(Bytes{0x61, 0xFF}, true);
   FrameAssembler assembler;
   StoredFrames out;

@@ -13,9 +13,9 @@ constexpr std::uint8_t step3[] = {0x9F, 0x02, 0x06, 0x00, 0x06, 0x9F, 0x03};
 constexpr std::uint8_t longPress[] = {0x9F, 0x02, 0x52, 0x00, 0x00, 0x52, 0x9F, 0x03};
 
 constexpr HostFrame frames[] = {
-    {"Step1Frame", step1},          {"Step21Frame", step21},
-    {"Step22Frame", step22},        {"KeepAliveReplyFrame", keepAliveReply},
-    {"Step3Frame", step3},          {"LongPressFrame", longPress},
+    {"Step1Frame", step1},   {"Step21Frame", step21},
+    {"Step22Frame", step22}, {"KeepAliveReplyFrame", keepAliveReply},
+    {"Step3Frame", step3},   {"LongPressFrame", longPress},
 };
 }  // namespace
 

@@ -9,8 +9,7 @@ void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 }
 }  // namespace
 
-std::vector<std::uint8_t> TouchShort(std::uint8_t pointCount, std::uint16_t durationMs,
-                                     TouchPoint first) {
+std::vector<std::uint8_t> TouchShort(std::uint8_t pointCount, std::uint16_t durationMs, TouchPoint first) {
   std::vector<std::uint8_t> body{0x43, 0x00};
   Put16(body, durationMs);
   body.push_back(pointCount);
@@ -20,8 +19,8 @@ std::vector<std::uint8_t> TouchShort(std::uint8_t pointCount, std::uint16_t dura
   return body;
 }
 
-std::vector<std::uint8_t> TouchLong(std::uint8_t pointCount, std::uint16_t durationMs,
-                                    TouchPoint first, TouchPoint second) {
+std::vector<std::uint8_t> TouchLong(std::uint8_t pointCount, std::uint16_t durationMs, TouchPoint first,
+                                    TouchPoint second) {
   std::vector<std::uint8_t> body = TouchShort(pointCount, durationMs, first);
   body.push_back(0x00);
   Put16(body, second.x);

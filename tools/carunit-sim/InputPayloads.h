@@ -14,11 +14,10 @@ struct TouchPoint {
 };
 
 // Short form (body length 10): one point.
-std::vector<std::uint8_t> TouchShort(std::uint8_t pointCount, std::uint16_t durationMs,
-                                     TouchPoint first);
+std::vector<std::uint8_t> TouchShort(std::uint8_t pointCount, std::uint16_t durationMs, TouchPoint first);
 // Long form (body length 15): two points.
-std::vector<std::uint8_t> TouchLong(std::uint8_t pointCount, std::uint16_t durationMs,
-                                    TouchPoint first, TouchPoint second);
+std::vector<std::uint8_t> TouchLong(std::uint8_t pointCount, std::uint16_t durationMs, TouchPoint first,
+                                    TouchPoint second);
 
 enum class Button : std::uint8_t { Home, Menu, Back };
 inline constexpr std::uint8_t ButtonPressed = 1;

@@ -11,7 +11,7 @@ namespace tavrel::sim {
 
 namespace {
 
-constexpr int TouchFrameMs = 16;  // 60 Hz
+constexpr int TouchFrameMs = 16;     // 60 Hz
 constexpr int VehicleFrameMs = 200;  // 5 Hz
 constexpr int ButtonGapMs = 120;
 constexpr int BackHoldReportMs = 20;
@@ -85,8 +85,7 @@ void Tap(std::vector<Step>& out, TouchPoint p = {0x4000, 0x4000}) {
   g.Lift("tap: contact 0 up");
 }
 
-void Drag(std::vector<Step>& out, TouchPoint from = {0x1000, 0x5000},
-          TouchPoint to = {0x7000, 0x3000}) {
+void Drag(std::vector<Step>& out, TouchPoint from = {0x1000, 0x5000}, TouchPoint to = {0x7000, 0x3000}) {
   Gesture g(out, 0);
   g.Short(1, from, "drag: contact 0 down");
   for (int i = 1; i <= 30; ++i) g.Short(1, Lerp(from, to, i, 30), "drag: contact 0 moves");
@@ -97,10 +96,8 @@ void Pinch(std::vector<Step>& out) {
   TouchPoint a{0x3800, 0x4000}, b{0x4800, 0x4000}, a2{0x1000, 0x4000}, b2{0x7000, 0x4000};
   Gesture g(out, 0);
   g.Long(2, a, b, "pinch: contacts 0 and 1 down");
-  for (int i = 1; i <= 20; ++i)
-    g.Long(2, Lerp(a, a2, i, 20), Lerp(b, b2, i, 20), "pinch: both move apart");
-  for (int i = 1; i <= 10; ++i)
-    g.Long(2, Lerp(a2, a, i, 10), Lerp(b2, b, i, 10), "pinch: both move together");
+  for (int i = 1; i <= 20; ++i) g.Long(2, Lerp(a, a2, i, 20), Lerp(b, b2, i, 20), "pinch: both move apart");
+  for (int i = 1; i <= 10; ++i) g.Long(2, Lerp(a2, a, i, 10), Lerp(b2, b, i, 10), "pinch: both move together");
   g.Long(0, {}, {}, "pinch: both up (long form, no points)");
 }
 
@@ -113,8 +110,7 @@ void OneToTwo(std::vector<Step>& out) {
   TouchPoint a2{static_cast<std::uint16_t>(a.x + 0x600), a.y};
   g.Long(2, a2, b, "one-to-two: contact 1 down, contact 0 held where it was");
   for (int i = 1; i <= 8; ++i)
-    g.Long(2, Lerp(a2, {0x1000, 0x1000}, i, 8), Lerp(b, {0x7000, 0x7000}, i, 8),
-           "one-to-two: both move");
+    g.Long(2, Lerp(a2, {0x1000, 0x1000}, i, 8), Lerp(b, {0x7000, 0x7000}, i, 8), "one-to-two: both move");
   g.Lift("one-to-two: both up");
 }
 
@@ -125,8 +121,7 @@ void TwoToOne(std::vector<Step>& out) {
   for (int i = 1; i <= 5; ++i)
     g.Long(2, a, {b.x, static_cast<std::uint16_t>(b.y + i * 0x200)}, "two-to-one: contact 1 moves");
   g.Short(1, a, "two-to-one: contact 1 up, contact 0 stays down");
-  for (int i = 1; i <= 8; ++i)
-    g.Short(1, Lerp(a, {0x2000, 0x6000}, i, 8), "two-to-one: contact 0 moves");
+  for (int i = 1; i <= 8; ++i) g.Short(1, Lerp(a, {0x2000, 0x6000}, i, 8), "two-to-one: contact 0 moves");
   g.Lift("two-to-one: contact 0 up");
 }
 
@@ -134,22 +129,19 @@ void TouchForms(std::vector<Step>& out) {
   TouchPoint a{0x1800, 0x1800}, b{0x5800, 0x5800};
   Gesture g(out, 0);
   g.Long(2, a, b, "forms: long form, two points (second point stored)");
-  g.Long(1, {0x2000, 0x2000}, {0x7FFF, 0x7FFF},
-         "forms: long form, one point: contact 1 up, second point kept");
+  g.Long(1, {0x2000, 0x2000}, {0x7FFF, 0x7FFF}, "forms: long form, one point: contact 1 up, second point kept");
   g.Short(2, {0x2400, 0x2400}, "forms: short form, two points: stored second point reused");
   g.Short(1, {0x7FFF, 0x7FFF}, "forms: short form, one point at the far corner");
   g.Short(1, {0x7FFF, NoCoordinate}, "forms: one point without y: a release");
   g.Short(3, {0x4000, 0x4000}, "forms: point count 3: a release (nothing down)");
   Gesture slow(out, TouchFrameMs);
   slow.Short(1, {0x4000, 0x4000}, "forms: contact 0 down");
-  out.push_back(FrameStep(TouchShort(1, 2500, {0x4000, 0x4000}), TouchFrameMs,
-                          "touch forms: held 2500 ms (shown as 2 s)"));
-  out.push_back(FrameStep(TouchShort(0xFF, 2516, {}), TouchFrameMs,
-                          "touch forms: point count 0xFF: contact 0 up"));
+  out.push_back(
+      FrameStep(TouchShort(1, 2500, {0x4000, 0x4000}), TouchFrameMs, "touch forms: held 2500 ms (shown as 2 s)"));
+  out.push_back(FrameStep(TouchShort(0xFF, 2516, {}), TouchFrameMs, "touch forms: point count 0xFF: contact 0 up"));
 }
 
-void Press(std::vector<Step>& out, Button b, std::uint8_t state, std::string note,
-           int delay = ButtonGapMs) {
+void Press(std::vector<Step>& out, Button b, std::uint8_t state, std::string note, int delay = ButtonGapMs) {
   out.push_back(FrameStep(ButtonReport(b, state), delay, std::move(note)));
 }
 
@@ -185,9 +177,8 @@ void Media(std::vector<Step>& out) {
   const struct {
     std::uint8_t code;
     const char* note;
-  } codes[] = {{0, "media 0: play/pause"}, {3, "media 3: next track"},
-               {4, "media 4: previous track"}, {1, "media 1: does nothing"},
-               {2, "media 2: does nothing"}, {5, "media 5: does nothing"},
+  } codes[] = {{0, "media 0: play/pause"},        {3, "media 3: next track"},   {4, "media 4: previous track"},
+               {1, "media 1: does nothing"},      {2, "media 2: does nothing"}, {5, "media 5: does nothing"},
                {0xFF, "media 0xFF: does nothing"}};
   for (auto& c : codes) out.push_back(FrameStep(MediaReport(c.code), ButtonGapMs, c.note));
 }
@@ -202,8 +193,7 @@ void KeepAlives(std::vector<Step>& out) {
   add({0x61, 0x00}, "keep-alive");
   add({0x61, 0x9F}, "keep-alive, data byte 0x9F escaped");
   add({0x61, 0xFE}, "keep-alive, checksum 0x9F escaped");
-  add({0x61, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C},
-      "keep-alive, twelve data bytes");
+  add({0x61, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C}, "keep-alive, twelve data bytes");
   add({0x61, 0x55, 0xAA}, "keep-alive split over two writes", -1);
   add({0x61, 0x9F}, "keep-alive split between an escape and its filler", 4);
   add({0x61, 0x9F}, "keep-alive split right after the end marker's 0x9F", 7);
@@ -224,8 +214,7 @@ void Malformed(std::vector<Step>& out) {
   out.push_back(Dropped(vehicle, "vehicle data, body length 86: dropped"));
   out.push_back(Dropped({0x41, 0x00, 0x01, 0x00, 0x00}, "button, body length 5: dropped"));
   out.push_back(Dropped({0x41, 0x00, 0x01}, "home press with a bad checksum: dropped", true));
-  for (std::uint8_t c : {0x01, 0x07, 0x63, 0x52, 0x9F})
-    out.push_back(Dropped({c, 0x00}, "unknown command: dropped"));
+  for (std::uint8_t c : {0x01, 0x07, 0x63, 0x52, 0x9F}) out.push_back(Dropped({c, 0x00}, "unknown command: dropped"));
   Step good = FrameStep({0x61, 0x9F}, 0, "keep-alive after the dropped frames");
   good.expect = "KeepAliveReplyFrame";
   out.push_back(good);
@@ -235,18 +224,14 @@ std::string VehicleNote(const VehicleSample& s, const DriveModel& d) {
   char text[160];
   switch (s.mode) {
     case VehicleMode::Satellite:
-      std::snprintf(text, sizeof text, "satellite %.6f,%.6f bearing %.0f %u km/h alt %d",
-                    s.latitudeArcSec / 3600.0, s.longitudeArcSec / 3600.0, d.Bearing(),
-                    s.speedKmh, s.altitude);
+      std::snprintf(text, sizeof text, "satellite %.6f,%.6f bearing %.0f %u km/h alt %d", s.latitudeArcSec / 3600.0,
+                    s.longitudeArcSec / 3600.0, d.Bearing(), s.speedKmh, s.altitude);
       break;
     case VehicleMode::DeadReckoning:
-      std::snprintf(text, sizeof text,
-                    "dead reckoning east %.4f\" north %.4f\" t=%.1f bearing %.0f %u km/h",
+      std::snprintf(text, sizeof text, "dead reckoning east %.4f\" north %.4f\" t=%.1f bearing %.0f %u km/h",
                     s.eastWestArcSec, s.northSouthArcSec, s.timestamp, d.Bearing(), s.speedKmh);
       break;
-    case VehicleMode::NoData:
-      std::snprintf(text, sizeof text, "no data");
-      break;
+    case VehicleMode::NoData: std::snprintf(text, sizeof text, "no data"); break;
   }
   return text;
 }
@@ -261,8 +246,8 @@ struct Leg {
   double seconds, kmh, turn;
 };
 constexpr Leg legs[] = {
-    {8, 40, 0},   {30, 50, 0},  {6, 30, -15}, {30, 60, 0},   {10, 0, 0},  {12, 45, 0},
-    {9, 35, 10},  {20, 70, 0},  {12, 60, 7.5}, {25, 50, 0},  {18, 40, -10},
+    {8, 40, 0},  {30, 50, 0}, {6, 30, -15},  {30, 60, 0}, {10, 0, 0},    {12, 45, 0},
+    {9, 35, 10}, {20, 70, 0}, {12, 60, 7.5}, {25, 50, 0}, {18, 40, -10},
 };
 
 // Absolute times, so that gestures and buttons can be laid between vehicle samples.
@@ -282,9 +267,8 @@ void Place(std::vector<Timed>& line, long long startMs, const std::vector<Step>&
 }
 
 void Flatten(std::vector<Timed>& line, long long startMs, std::vector<Step>& out) {
-  std::sort(line.begin(), line.end(), [](const Timed& a, const Timed& b) {
-    return a.atMs != b.atMs ? a.atMs < b.atMs : a.order < b.order;
-  });
+  std::sort(line.begin(), line.end(),
+            [](const Timed& a, const Timed& b) { return a.atMs != b.atMs ? a.atMs < b.atMs : a.order < b.order; });
   long long t = startMs;
   for (Timed& timed : line) {
     timed.step.delayMs = static_cast<int>(timed.atMs - t);
@@ -300,33 +284,69 @@ using Steps = std::vector<Step>;
 constexpr ScenarioInfo scenarios[] = {
     {"handshake", "the handshake only", [](ScenarioBuilder&, Steps&) {}},
     {"keep-alive", "keep-alive requests, escaped and split ones too, each answered",
-     [](ScenarioBuilder&, Steps& out) { KeepAlives(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       KeepAlives(out);
+       out.push_back(Sync());
+     }},
     {"malformed", "bad checksum, wrong lengths, unknown commands: none answered",
-     [](ScenarioBuilder&, Steps& out) { Malformed(out); out.push_back(Sync()); }},
-    {"tap", "one-finger tap", [](ScenarioBuilder&, Steps& out) { Tap(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       Malformed(out);
+       out.push_back(Sync());
+     }},
+    {"tap", "one-finger tap",
+     [](ScenarioBuilder&, Steps& out) {
+       Tap(out);
+       out.push_back(Sync());
+     }},
     {"drag", "one-finger drag across the screen",
-     [](ScenarioBuilder&, Steps& out) { Drag(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       Drag(out);
+       out.push_back(Sync());
+     }},
     {"pinch", "two-finger pinch outwards and back",
-     [](ScenarioBuilder&, Steps& out) { Pinch(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       Pinch(out);
+       out.push_back(Sync());
+     }},
     {"one-to-two", "one finger down, a second joins, both lift",
-     [](ScenarioBuilder&, Steps& out) { OneToTwo(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       OneToTwo(out);
+       out.push_back(Sync());
+     }},
     {"two-to-one", "two fingers down, one lifts, the other moves on",
-     [](ScenarioBuilder&, Steps& out) { TwoToOne(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       TwoToOne(out);
+       out.push_back(Sync());
+     }},
     {"touch-forms", "long form with one point, short form reusing the stored second point",
-     [](ScenarioBuilder&, Steps& out) { TouchForms(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       TouchForms(out);
+       out.push_back(Sync());
+     }},
     {"touch", "tap, drag, pinch, one-to-two, two-to-one, touch-forms",
      [](ScenarioBuilder& b, Steps& out) {
-       for (auto part : {"tap", "drag", "pinch", "one-to-two", "two-to-one", "touch-forms"})
-         b.Build(part, out);
+       for (auto part : {"tap", "drag", "pinch", "one-to-two", "two-to-one", "touch-forms"}) b.Build(part, out);
      }},
     {"home", "home press and release (Windows key)",
-     [](ScenarioBuilder&, Steps& out) { Home(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       Home(out);
+       out.push_back(Sync());
+     }},
     {"menu", "menu press and release (menu chord)",
-     [](ScenarioBuilder&, Steps& out) { Menu(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       Menu(out);
+       out.push_back(Sync());
+     }},
     {"back", "back press and release (back chord)",
-     [](ScenarioBuilder&, Steps& out) { Back(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       Back(out);
+       out.push_back(Sync());
+     }},
     {"back-hold", "back held for 105 reports: LongPressFrame at the 100th, no chord",
-     [](ScenarioBuilder&, Steps& out) { BackHold(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       BackHold(out);
+       out.push_back(Sync());
+     }},
     {"buttons", "home, menu, back, back-hold, then home twice",
      [](ScenarioBuilder&, Steps& out) {
        Home(out);
@@ -339,13 +359,25 @@ constexpr ScenarioInfo scenarios[] = {
        out.push_back(Sync());
      }},
     {"media", "play/pause, next, previous, and codes that do nothing",
-     [](ScenarioBuilder&, Steps& out) { Media(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder&, Steps& out) {
+       Media(out);
+       out.push_back(Sync());
+     }},
     {"route", "satellite route: a drive at 5 Hz with turns, stops and a hill",
-     [](ScenarioBuilder& b, Steps& out) { b.Route(b.routeSeconds, out); out.push_back(Sync()); }},
+     [](ScenarioBuilder& b, Steps& out) {
+       b.Route(b.routeSeconds, out);
+       out.push_back(Sync());
+     }},
     {"dead-reckoning", "a tunnel: satellite, 30 s of dead reckoning, satellite again",
-     [](ScenarioBuilder& b, Steps& out) { b.DeadReckoningStretch(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder& b, Steps& out) {
+       b.DeadReckoningStretch(out);
+       out.push_back(Sync());
+     }},
     {"no-data", "vehicle-data commands without data",
-     [](ScenarioBuilder& b, Steps& out) { b.NoDataCommands(out); out.push_back(Sync()); }},
+     [](ScenarioBuilder& b, Steps& out) {
+       b.NoDataCommands(out);
+       out.push_back(Sync());
+     }},
     {"vehicle", "route, dead-reckoning, no-data",
      [](ScenarioBuilder& b, Steps& out) {
        for (auto part : {"route", "dead-reckoning", "no-data"}) b.Build(part, out);
@@ -359,7 +391,10 @@ constexpr ScenarioInfo scenarios[] = {
        out.push_back(Sync());
      }},
     {"demo", "a drive with touches, buttons, media and keep-alives for --seconds",
-     [](ScenarioBuilder& b, Steps& out) { b.BuildDemo(0, b.demoSeconds, out); out.push_back(Sync()); }},
+     [](ScenarioBuilder& b, Steps& out) {
+       b.BuildDemo(0, b.demoSeconds, out);
+       out.push_back(Sync());
+     }},
 };
 
 }  // namespace

@@ -39,8 +39,7 @@ TEST(ScenariosTest, EveryScenarioBuildsWellFormedCommands) {
       if (s.kind != StepKind::Frame) continue;
       // A dropped frame is dropped for its checksum or else for its length or command.
       if (!s.corruptChecksum) {
-        EXPECT_EQ(!s.expectNoReply, AcceptedLength(s.body))
-            << s.note << ": " << s.body.size() << " body bytes";
+        EXPECT_EQ(!s.expectNoReply, AcceptedLength(s.body)) << s.note << ": " << s.body.size() << " body bytes";
       }
       EXPECT_FALSE(s.corruptChecksum && !s.expectNoReply) << s.note;
       if (s.body[0] == 0x61 && !s.expectNoReply) {

@@ -63,8 +63,7 @@ bool Session::Connect() {
   return true;
 }
 
-Session::Got Session::ReadFrame(int timeoutMs, std::vector<std::uint8_t>& frame,
-                                std::string_view& name) {
+Session::Got Session::ReadFrame(int timeoutMs, std::vector<std::uint8_t>& frame, std::string_view& name) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!reader_.HasFrame()) {
     if (socket_ == InvalidSocket) return Got::Closed;
@@ -95,10 +94,8 @@ bool Session::Expect(std::string_view frameName, int timeoutMs) {
     case Got::Frame:
       if (name == frameName) return true;
       return Fail("expected " + std::string(frameName) + ", got " + std::string(name));
-    case Got::Timeout:
-      return Fail("no " + std::string(frameName) + " within " + std::to_string(timeoutMs) + " ms");
-    case Got::Closed:
-      return Fail("connection closed while waiting for " + std::string(frameName));
+    case Got::Timeout: return Fail("no " + std::string(frameName) + " within " + std::to_string(timeoutMs) + " ms");
+    case Got::Closed: return Fail("connection closed while waiting for " + std::string(frameName));
   }
   return false;
 }
@@ -109,12 +106,9 @@ bool Session::ExpectNothing(int ms, std::string_view why) {
   std::vector<std::uint8_t> frame;
   std::string_view name;
   switch (ReadFrame(ms, frame, name)) {
-    case Got::Frame:
-      return Fail("unexpected " + std::string(name) + std::string(why));
-    case Got::Timeout:
-      return true;
-    case Got::Closed:
-      return Fail("the host closed the connection");
+    case Got::Frame: return Fail("unexpected " + std::string(name) + std::string(why));
+    case Got::Timeout: return true;
+    case Got::Closed: return Fail("the host closed the connection");
   }
   return false;
 }
@@ -135,8 +129,7 @@ bool Session::Write(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-bool Session::Send(std::string_view name, std::span<const std::uint8_t> wire, int splitAt,
-                   const std::string& note) {
+bool Session::Send(std::string_view name, std::span<const std::uint8_t> wire, int splitAt, const std::string& note) {
   std::string line = "send " + std::string(name) + " " + HexBytes(wire);
   if (splitAt > 0) line += "  # split after " + std::to_string(splitAt) + " bytes";
   if (!note.empty()) line += (splitAt > 0 ? "; " : "  # ") + note;
@@ -160,12 +153,8 @@ bool Session::HandshakeStep(int step, std::string_view frame, std::string_view r
         wrong = testing::PlainFrame(other);
         break;
       }
-      case ReplyFault::BadChecksum:
-        wrong = testing::PlainFrame(body, 0x01);
-        break;
-      case ReplyFault::Short:
-        wrong = {0x9F, 0x02, 0x9F, 0x03};
-        break;
+      case ReplyFault::BadChecksum: wrong = testing::PlainFrame(body, 0x01); break;
+      case ReplyFault::Short: wrong = {0x9F, 0x02, 0x9F, 0x03}; break;
     }
     if (!Send(replyName, wrong, 0, "wrong on purpose: must be rejected")) return false;
     if (!Expect(frame, options_.replyTimeoutMs)) return false;
@@ -191,8 +180,7 @@ bool Session::Handshake() {
   if (!HandshakeStep(1, "Step1Frame", "Step1Reply", {0x01, 0x00}) ||
       !HandshakeStep(21, "Step21Frame", "Step21Reply", {0x61, 0x00, 0x01}) ||
       !HandshakeStep(22, "Step22Frame", "Step22Reply", {0x07, 0x01}) ||
-      !Expect("KeepAliveReplyFrame", options_.replyTimeoutMs) ||
-      !Expect("Step3Frame", options_.replyTimeoutMs))
+      !Expect("KeepAliveReplyFrame", options_.replyTimeoutMs) || !Expect("Step3Frame", options_.replyTimeoutMs))
     return false;
   ++handshakes_;
   Info("handshake complete");
@@ -205,13 +193,11 @@ bool Session::Silence() {
   std::string_view name;
   if (!Expect("Step1Frame", options_.silenceTimeoutMs)) return false;
   switch (ReadFrame(options_.silenceTimeoutMs, frame, name)) {
-    case Got::Frame:
-      return Fail("unexpected " + std::string(name) + " while silent");
+    case Got::Frame: return Fail("unexpected " + std::string(name) + " while silent");
     case Got::Timeout:
-      return Fail("the host kept the connection open for " +
-                  std::to_string(options_.silenceTimeoutMs) + " ms after Step1Frame");
-    case Got::Closed:
-      break;
+      return Fail("the host kept the connection open for " + std::to_string(options_.silenceTimeoutMs) +
+                  " ms after Step1Frame");
+    case Got::Closed: break;
   }
   Info("the host closed the connection");
   Close();

@@ -29,12 +29,12 @@ enum class ReplyFault {
 };
 
 struct SessionOptions {
-  int replyTimeoutMs = 15000;    // an awaited frame (the first Step1Frame follows a 2 s wait)
-  int quietMs = 300;             // a dropped frame must stay unanswered this long
-  int silenceTimeoutMs = 30000;  // silent: for Step1Frame to come again, then for the close
-  int connectTimeoutMs = 10000;  // connection attempts go on this long
-  int splitGapMs = 30;           // between the two writes of a split frame
-  double speedup = 1.0;          // step delays are divided by it
+  int replyTimeoutMs = 15000;            // an awaited frame (the first Step1Frame follows a 2 s wait)
+  int quietMs = 300;                     // a dropped frame must stay unanswered this long
+  int silenceTimeoutMs = 30000;          // silent: for Step1Frame to come again, then for the close
+  int connectTimeoutMs = 10000;          // connection attempts go on this long
+  int splitGapMs = 30;                   // between the two writes of a split frame
+  double speedup = 1.0;                  // step delays are divided by it
   std::map<int, ReplyFault> rejectOnce;  // handshake step -> wrong first reply
   std::set<int> splitReply;              // handshake steps whose reply first comes in two writes
 };
@@ -69,8 +69,7 @@ class Session {
   bool Expect(std::string_view frameName, int timeoutMs);
   bool ExpectNothing(int ms, std::string_view why);
   bool Write(std::span<const std::uint8_t> bytes);
-  bool Send(std::string_view name, std::span<const std::uint8_t> wire, int splitAt,
-            const std::string& note);
+  bool Send(std::string_view name, std::span<const std::uint8_t> wire, int splitAt, const std::string& note);
   bool HandshakeStep(int step, std::string_view frame, std::string_view replyName,
                      const std::vector<std::uint8_t>& body);
   bool RunStep(const Step& step);

@@ -30,9 +30,7 @@ class RecordingLines : public LineSink {
       if (l.starts_with("recv ")) out.push_back(l.substr(5, l.find(' ', 5) - 5));
     return out;
   }
-  bool Has(const std::string& line) const {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
+  bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 };
 
 SessionOptions FastOptions() {
@@ -62,8 +60,8 @@ class SessionTest : public ::testing::Test {
   }
   void CreateSession(SessionOptions options = FastOptions()) {
     std::uint16_t p = port;
-    session = std::make_unique<Session>([p] { return ConnectTcp("127.0.0.1", p); },
-                                        "127.0.0.1:" + std::to_string(p), options, log);
+    session = std::make_unique<Session>([p] { return ConnectTcp("127.0.0.1", p); }, "127.0.0.1:" + std::to_string(p),
+                                        options, log);
   }
 
   std::unique_ptr<testing::WorkerHost> host;
@@ -72,8 +70,8 @@ class SessionTest : public ::testing::Test {
   std::unique_ptr<Session> session;
 };
 
-const std::vector<std::string> PlainHandshake = {"Step1Frame", "Step21Frame", "Step22Frame",
-                                                 "KeepAliveReplyFrame", "Step3Frame"};
+const std::vector<std::string> PlainHandshake = {"Step1Frame", "Step21Frame", "Step22Frame", "KeepAliveReplyFrame",
+                                                 "Step3Frame"};
 
 TEST_F(SessionTest, CompletesTheHandshakeAgainstTheConnectionWorker) {
   StartWorkerHost();
@@ -99,16 +97,15 @@ TEST_F(SessionTest, CompletesTheHandshakeAgainstTheConnectionWorker) {
 TEST_F(SessionTest, HandshakeCompletesThroughRejectedAndSplitReplies) {
   StartWorkerHost();
   SessionOptions o = FastOptions();
-  o.rejectOnce = {{1, ReplyFault::WrongCommand}, {21, ReplyFault::BadChecksum},
-                  {22, ReplyFault::Short}};
+  o.rejectOnce = {{1, ReplyFault::WrongCommand}, {21, ReplyFault::BadChecksum}, {22, ReplyFault::Short}};
   o.splitReply = {1, 22};
   CreateSession(o);
   ASSERT_TRUE(session->Connect());
   ASSERT_TRUE(session->Handshake()) << session->Failure();
   const std::vector<std::string> expected = {
-      "Step1Frame",  "Step1Frame",  "Step1Frame",  "Step1Frame",  // reject, split, split
-      "Step21Frame", "Step21Frame",                                // reject
-      "Step22Frame", "Step22Frame", "Step22Frame", "Step22Frame",  // reject, split, split
+      "Step1Frame",          "Step1Frame",  "Step1Frame",  "Step1Frame",   // reject, split, split
+      "Step21Frame",         "Step21Frame",                                // reject
+      "Step22Frame",         "Step22Frame", "Step22Frame", "Step22Frame",  // reject, split, split
       "KeepAliveReplyFrame", "Step3Frame"};
   EXPECT_EQ(expected, log.Received());
   EXPECT_TRUE(log.Has("send Step1Reply 9F 02 61 00 61 9F 03  # wrong on purpose: must be rejected"));
@@ -134,8 +131,7 @@ TEST_F(SessionTest, ScenarioCommandsReachDispatchByteForByte) {
   ScenarioBuilder builder;
   builder.routeSeconds = 4;
   std::vector<Step> steps;
-  for (auto name : {"malformed", "touch", "buttons", "media", "vehicle"})
-    ASSERT_TRUE(builder.Build(name, steps));
+  for (auto name : {"malformed", "touch", "buttons", "media", "vehicle"}) ASSERT_TRUE(builder.Build(name, steps));
   ASSERT_TRUE(session->Run(steps)) << session->Failure();
 
   std::vector<Bytes> sent;
@@ -147,8 +143,7 @@ TEST_F(SessionTest, ScenarioCommandsReachDispatchByteForByte) {
   ASSERT_EQ(sent.size(), arrived.size());
   EXPECT_TRUE(sent == arrived);
   EXPECT_EQ(105, holds);
-  EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(),
-                          "recv LongPressFrame 9F 02 52 00 00 52 9F 03"));
+  EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(), "recv LongPressFrame 9F 02 52 00 00 52 9F 03"));
 }
 
 TEST_F(SessionTest, SilentThenReconnectCompletesASecondHandshake) {
@@ -254,7 +249,8 @@ TEST_F(SessionTest, CatchesAHostThatMisbehaves) {
          SendFixed(s, Step22Frame);
          return true;
        },
-       {}, "expected Step21Frame, got Step22Frame"},
+       {},
+       "expected Step21Frame, got Step22Frame"},
       {"silent host", [](SocketHandle) { return true; }, {}, "no Step1Frame within 300 ms"},
       {"one byte off in the keep-alive reply",
        [](SocketHandle s) {
@@ -267,7 +263,8 @@ TEST_F(SessionTest, CatchesAHostThatMisbehaves) {
          tavrel::testing::SendAll(s, {0x9F, 0x02, 0x63, 0x20, 0x03, 0x01, 0x41, 0x9F, 0x03});
          return true;
        },
-       {}, "expected KeepAliveReplyFrame, got UnknownFrame"},
+       {},
+       "expected KeepAliveReplyFrame, got UnknownFrame"},
       {"answers a frame with a bad checksum",
        [](SocketHandle s) {
          HandshakeAsHost(s);

@@ -15,8 +15,7 @@ namespace {
 bool ParseNumber(std::string_view text, long long low, long long high, long long& out) {
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high)
-    return false;
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
   out = v;
   return true;
 }
@@ -35,32 +34,33 @@ bool ParseHandshakeStep(std::string_view text, int& step) {
 }  // namespace
 
 std::string UsageText() {
-  return std::string("usage: carunit-sim --connect HOST:PORT [--scenario NAME]... [--script FILE]... [options]\n"
-         "Stands in for the car unit: connects to the host over TCP, answers its handshake,\n"
-         "then plays the scenarios and scripts in the order given (default: handshake).\n"
-         "\n"
-         "  --connect HOST:PORT       the host (an IPv4 address or localhost)\n"
-         "  --scenario NAME[,NAME]    a built-in scenario (listed below); may be repeated\n"
-         "  --script FILE             a script of frames (see README.md); may be repeated\n"
-         "  --reject-once STEP[:KIND] send a wrong first reply to handshake step 1, 21 or 22;\n"
-         "                            KIND command, checksum or short (default: command for\n"
-         "                            step 1, checksum for 21 and 22)\n"
-         "  --split-reply STEP        send the reply to step 1, 21 or 22 in two writes first\n"
-         "                            (both parts must be rejected), then whole\n"
-         "  --timeout MS              wait for an awaited frame (default 15000)\n"
-         "  --quiet MS                a dropped frame must stay unanswered this long (300)\n"
-         "  --silence-timeout MS      silent: wait for Step1Frame, then for the close (30000)\n"
-         "  --connect-timeout MS      keep trying to connect this long (default 10000)\n"
-         "  --speedup F               divide every delay between frames by F (default 1)\n"
-         "  --seconds N               length of the demo scenario, 0 for no end (default 60)\n"
-         "  --route-seconds N         length of the satellite route (default 180)\n"
-         "  --list                    list the scenarios and exit\n"
-         "  --help                    this text\n"
-         "\n"
-         "Exit codes: 0 all checks passed, 1 a check failed, 2 usage or script error,\n"
-         "3 no connection.\n"
-         "\n"
-         "Scenarios:\n") +
+  return std::string(
+             "usage: carunit-sim --connect HOST:PORT [--scenario NAME]... [--script FILE]... [options]\n"
+             "Stands in for the car unit: connects to the host over TCP, answers its handshake,\n"
+             "then plays the scenarios and scripts in the order given (default: handshake).\n"
+             "\n"
+             "  --connect HOST:PORT       the host (an IPv4 address or localhost)\n"
+             "  --scenario NAME[,NAME]    a built-in scenario (listed below); may be repeated\n"
+             "  --script FILE             a script of frames (see README.md); may be repeated\n"
+             "  --reject-once STEP[:KIND] send a wrong first reply to handshake step 1, 21 or 22;\n"
+             "                            KIND command, checksum or short (default: command for\n"
+             "                            step 1, checksum for 21 and 22)\n"
+             "  --split-reply STEP        send the reply to step 1, 21 or 22 in two writes first\n"
+             "                            (both parts must be rejected), then whole\n"
+             "  --timeout MS              wait for an awaited frame (default 15000)\n"
+             "  --quiet MS                a dropped frame must stay unanswered this long (300)\n"
+             "  --silence-timeout MS      silent: wait for Step1Frame, then for the close (30000)\n"
+             "  --connect-timeout MS      keep trying to connect this long (default 10000)\n"
+             "  --speedup F               divide every delay between frames by F (default 1)\n"
+             "  --seconds N               length of the demo scenario, 0 for no end (default 60)\n"
+             "  --route-seconds N         length of the satellite route (default 180)\n"
+             "  --list                    list the scenarios and exit\n"
+             "  --help                    this text\n"
+             "\n"
+             "Exit codes: 0 all checks passed, 1 a check failed, 2 usage or script error,\n"
+             "3 no connection.\n"
+             "\n"
+             "Scenarios:\n") +
          ScenarioListText();
 }
 
@@ -130,15 +130,18 @@ bool ParseOptions(std::span<const std::string> args, SimOptions& o, std::string&
       if (!needValue()) return false;
       auto colon = value.find(':');
       int step;
-      if (!ParseHandshakeStep(std::string_view(value).substr(0, colon), step))
-        return bad("step 1, 21 or 22");
+      if (!ParseHandshakeStep(std::string_view(value).substr(0, colon), step)) return bad("step 1, 21 or 22");
       ReplyFault fault = step == 1 ? ReplyFault::WrongCommand : ReplyFault::BadChecksum;
       if (colon != std::string::npos) {
         std::string kind = value.substr(colon + 1);
-        if (kind == "command") fault = ReplyFault::WrongCommand;
-        else if (kind == "checksum") fault = ReplyFault::BadChecksum;
-        else if (kind == "short") fault = ReplyFault::Short;
-        else return bad("kind command, checksum or short");
+        if (kind == "command")
+          fault = ReplyFault::WrongCommand;
+        else if (kind == "checksum")
+          fault = ReplyFault::BadChecksum;
+        else if (kind == "short")
+          fault = ReplyFault::Short;
+        else
+          return bad("kind command, checksum or short");
       }
       o.session.rejectOnce[step] = fault;
     } else if (opt == "--split-reply") {
@@ -146,15 +149,18 @@ bool ParseOptions(std::span<const std::string> args, SimOptions& o, std::string&
       int step;
       if (!ParseHandshakeStep(value, step)) return bad("step 1, 21 or 22");
       o.session.splitReply.insert(step);
-    } else if (opt == "--timeout" || opt == "--quiet" || opt == "--silence-timeout" ||
-               opt == "--connect-timeout") {
+    } else if (opt == "--timeout" || opt == "--quiet" || opt == "--silence-timeout" || opt == "--connect-timeout") {
       if (!needValue()) return false;
       int ms;
       if (!ParseInt(value, 0, 24 * 3600 * 1000, ms)) return bad("milliseconds");
-      if (opt == "--timeout") o.session.replyTimeoutMs = ms;
-      else if (opt == "--quiet") o.session.quietMs = ms;
-      else if (opt == "--silence-timeout") o.session.silenceTimeoutMs = ms;
-      else o.session.connectTimeoutMs = ms;
+      if (opt == "--timeout")
+        o.session.replyTimeoutMs = ms;
+      else if (opt == "--quiet")
+        o.session.quietMs = ms;
+      else if (opt == "--silence-timeout")
+        o.session.silenceTimeoutMs = ms;
+      else
+        o.session.connectTimeoutMs = ms;
     } else if (opt == "--speedup") {
       if (!needValue()) return false;
       char* end = nullptr;
@@ -208,8 +214,8 @@ int RunSimulator(const SimOptions& options, LineSink& log) {
 
   const std::string host = options.host;
   const std::uint16_t port = options.port;
-  Session session([host, port] { return ConnectTcp(host.c_str(), port); },
-                  host + ":" + std::to_string(port), options.session, log);
+  Session session([host, port] { return ConnectTcp(host.c_str(), port); }, host + ":" + std::to_string(port),
+                  options.session, log);
   if (!session.Connect()) return ExitNoConnection;
   if (!session.Handshake()) return ExitCheckFailed;
 

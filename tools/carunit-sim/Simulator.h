@@ -11,9 +11,9 @@ namespace tavrel::sim {
 // Exit codes of carunit-sim.
 enum ExitCode : int {
   ExitOk = 0,
-  ExitCheckFailed = 1,  // the handshake or an expected reply failed, or the host misbehaved
-  ExitUsage = 2,        // bad options or a script that does not parse
-  ExitNoConnection = 3, // the host could not be reached at all
+  ExitCheckFailed = 1,   // the handshake or an expected reply failed, or the host misbehaved
+  ExitUsage = 2,         // bad options or a script that does not parse
+  ExitNoConnection = 3,  // the host could not be reached at all
 };
 
 struct PlanItem {
@@ -26,7 +26,7 @@ struct SimOptions {
   std::uint16_t port = 0;
   std::vector<PlanItem> plan;  // in command-line order; empty: the handshake only
   SessionOptions session;
-  int demoSeconds = 60;        // 0: the demo runs until the program is stopped
+  int demoSeconds = 60;  // 0: the demo runs until the program is stopped
   int routeSeconds = 180;
   bool list = false;
   bool help = false;

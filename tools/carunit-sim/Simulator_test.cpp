@@ -18,18 +18,37 @@ class RecordingLines : public LineSink {
   std::vector<std::string> lines;
 };
 
-bool Parse(std::vector<std::string> args, SimOptions& o, std::string& error) {
-  return ParseOptions(args, o, error);
-}
+bool Parse(std::vector<std::string> args, SimOptions& o, std::string& error) { return ParseOptions(args, o, error); }
 
 TEST(SimOptionsTest, ParsesEveryOption) {
   SimOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"--connect", "localhost:5555", "--scenario", "keep-alive,touch",
-                     "--script=a.txt", "--scenario", "silent", "--reject-once", "1",
-                     "--reject-once=21:short", "--split-reply", "22", "--timeout", "2000",
-                     "--quiet", "50", "--silence-timeout", "9000", "--connect-timeout", "0",
-                     "--speedup", "2.5", "--seconds", "0", "--route-seconds", "30"},
+  ASSERT_TRUE(Parse({"--connect",
+                     "localhost:5555",
+                     "--scenario",
+                     "keep-alive,touch",
+                     "--script=a.txt",
+                     "--scenario",
+                     "silent",
+                     "--reject-once",
+                     "1",
+                     "--reject-once=21:short",
+                     "--split-reply",
+                     "22",
+                     "--timeout",
+                     "2000",
+                     "--quiet",
+                     "50",
+                     "--silence-timeout",
+                     "9000",
+                     "--connect-timeout",
+                     "0",
+                     "--speedup",
+                     "2.5",
+                     "--seconds",
+                     "0",
+                     "--route-seconds",
+                     "30"},
                     o, error))
       << error;
   EXPECT_EQ("127.0.0.1", o.host);
@@ -89,14 +108,11 @@ TEST(SimOptionsTest, RejectsBadOptions) {
       {{"--connect"}, "--connect needs a value"},
       {{"--connect", "127.0.0.1:1", "--scenario", "tap,dance"},
        "bad value for --scenario: 'tap,dance' (no such scenario; see --list)"},
-      {{"--connect", "127.0.0.1:1", "--reject-once", "2"},
-       "bad value for --reject-once: '2' (step 1, 21 or 22)"},
+      {{"--connect", "127.0.0.1:1", "--reject-once", "2"}, "bad value for --reject-once: '2' (step 1, 21 or 22)"},
       {{"--connect", "127.0.0.1:1", "--reject-once", "21:loud"},
        "bad value for --reject-once: '21:loud' (kind command, checksum or short)"},
-      {{"--connect", "127.0.0.1:1", "--speedup", "0"},
-       "bad value for --speedup: '0' (0.01 to 10000)"},
-      {{"--connect", "127.0.0.1:1", "--timeout", "-1"},
-       "bad value for --timeout: '-1' (milliseconds)"},
+      {{"--connect", "127.0.0.1:1", "--speedup", "0"}, "bad value for --speedup: '0' (0.01 to 10000)"},
+      {{"--connect", "127.0.0.1:1", "--timeout", "-1"}, "bad value for --timeout: '-1' (milliseconds)"},
       {{"--connect", "127.0.0.1:1", "--bogus"}, "unknown option '--bogus'"},
   };
   for (auto& c : cases) {
@@ -134,8 +150,8 @@ TEST_F(SimulatorTest, RunsAScriptAgainstTheConnectionWorkerAndExitsZero) {
                                  "61 00 corrupt expect=none\n");
   SimOptions o;
   std::string error;
-  ASSERT_TRUE(Parse({"--connect", "127.0.0.1:" + std::to_string(host.port), "--script", script,
-                     "--quiet", "100", "--timeout", "5000"},
+  ASSERT_TRUE(Parse({"--connect", "127.0.0.1:" + std::to_string(host.port), "--script", script, "--quiet", "100",
+                     "--timeout", "5000"},
                     o, error))
       << error;
   RecordingLines log;
@@ -161,7 +177,7 @@ TEST_F(SimulatorTest, RunsAScriptAgainstTheConnectionWorkerAndExitsZero) {
   };
   EXPECT_EQ(expected, log.lines);
   ASSERT_TRUE(host.WaitForConnections(1));  // the worker gives up on the closed connection
-  EXPECT_EQ(4u, host.sink.Count());  // two button commands, each followed by a refresh
+  EXPECT_EQ(4u, host.sink.Count());         // two button commands, each followed by a refresh
 }
 
 TEST_F(SimulatorTest, ExitCodesTellScriptErrorsFromMissingHostsFromFailedChecks) {
@@ -182,16 +198,14 @@ TEST_F(SimulatorTest, ExitCodesTellScriptErrorsFromMissingHostsFromFailedChecks)
   std::uint16_t freePort = LocalPort(l);
   CloseSocket(l);
   SimOptions nobody;
-  ASSERT_TRUE(Parse({"--connect", "127.0.0.1:" + std::to_string(freePort), "--connect-timeout",
-                     "0"},
-                    nobody, error));
+  ASSERT_TRUE(Parse({"--connect", "127.0.0.1:" + std::to_string(freePort), "--connect-timeout", "0"}, nobody, error));
   EXPECT_EQ(ExitNoConnection, RunSimulator(nobody, log));
   EXPECT_EQ("fail cannot connect to 127.0.0.1:" + std::to_string(freePort), log.lines.back());
 
   testing::WorkerHost host;
   SimOptions hold;
-  ASSERT_TRUE(Parse({"--connect", "127.0.0.1:" + std::to_string(host.port), "--scenario",
-                     "back-hold", "--timeout", "300", "--speedup", "100"},
+  ASSERT_TRUE(Parse({"--connect", "127.0.0.1:" + std::to_string(host.port), "--scenario", "back-hold", "--timeout",
+                     "300", "--speedup", "100"},
                     hold, error));
   EXPECT_EQ(ExitCheckFailed, RunSimulator(hold, log));
   EXPECT_EQ("fail no LongPressFrame within 300 ms", log.lines.back());

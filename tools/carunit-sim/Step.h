@@ -19,10 +19,10 @@ struct Step {
   int delayMs = 0;                 // before the step, divided by --speedup
   int splitAt = 0;                 // wire bytes in a first write; 0: one write, -1: half
   bool corruptChecksum = false;
-  std::string expect;              // host frame that must come next; empty: none awaited
-  bool expectNoReply = false;      // nothing may arrive within the quiet window
-  std::string note;                // shown after the bytes in the log
-  int line = 0;                    // script line, 0 for built-in scenarios
+  std::string expect;          // host frame that must come next; empty: none awaited
+  bool expectNoReply = false;  // nothing may arrive within the quiet window
+  std::string note;            // shown after the bytes in the log
+  int line = 0;                // script line, 0 for built-in scenarios
 };
 
 }  // namespace tavrel::sim

@@ -54,9 +54,7 @@ VehicleBody BuildVehicleBody(const VehicleSample& s) {
       PutBigEndian16(&body[51], s.headingValue);
       PutBigEndian16(&body[53], s.speedKmh);
       break;
-    case VehicleMode::NoData:
-      PutBigEndianDouble(&body[33], s.timestamp);
-      break;
+    case VehicleMode::NoData: PutBigEndianDouble(&body[33], s.timestamp); break;
   }
   return body;
 }

@@ -16,8 +16,8 @@ struct VehicleSample {
   double latitudeArcSec = 0;   // satellite: north positive
   float eastWestArcSec = 0;    // dead reckoning: movement since the previous sample
   float northSouthArcSec = 0;
-  double timestamp = 0;        // seconds; the host only compares it with the previous one
-  std::int16_t altitude = 0;   // metres
+  double timestamp = 0;            // seconds; the host only compares it with the previous one
+  std::int16_t altitude = 0;       // metres
   std::uint16_t headingValue = 0;  // 1/65536 turn, counter-clockwise from east
   std::uint16_t speedKmh = 0;
 };

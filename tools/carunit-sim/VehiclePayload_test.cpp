@@ -69,8 +69,8 @@ TEST(VehiclePayloadTest, DeadReckoningBodyPutsFloatDisplacementsBeforeTheTimeSta
   VehicleBody body = BuildVehicleBody(s);
   EXPECT_EQ(0x70, body[1] & 0xF0) << "bits 4-6 set, bit 7 clear";
   EXPECT_EQ(0x00, body[5] & 0x80) << "dead-reckoning mode";
-  EXPECT_EQ((Bytes{0x3F, 0xC0, 0x00, 0x00}), At(body, 25, 4));  // eastWest 1.5
-  EXPECT_EQ((Bytes{0xBE, 0x80, 0x00, 0x00}), At(body, 29, 4));  // northSouth -0.25
+  EXPECT_EQ((Bytes{0x3F, 0xC0, 0x00, 0x00}), At(body, 25, 4));        // eastWest 1.5
+  EXPECT_EQ((Bytes{0xBE, 0x80, 0x00, 0x00}), At(body, 29, 4));        // northSouth -0.25
   EXPECT_EQ((Bytes{0x40, 0x29, 0, 0, 0, 0, 0, 0}), At(body, 33, 8));  // 12.5
   EXPECT_EQ((Bytes{0x20, 0x00}), At(body, 51, 2));
   EXPECT_EQ((Bytes{0xFF, 0xFF}), At(body, 53, 2));
@@ -93,7 +93,7 @@ TEST(VehiclePayloadTest, HeadingValuesCountCounterClockwiseFromEast) {
   const struct {
     double bearing;
     std::uint16_t value;
-  } table[] = {{90, 0x0000}, {45, 0x2000}, {0, 0x4001}, {360, 0x4001},
+  } table[] = {{90, 0x0000},  {45, 0x2000},  {0, 0x4001},   {360, 0x4001},
                {315, 0x6000}, {270, 0x8000}, {180, 0xC000}, {135, 0xE000}};
   for (auto& row : table) EXPECT_EQ(row.value, BearingToHeadingValue(row.bearing)) << row.bearing;
   // The host reads every encoded bearing back within a degree, and never as "no heading".

@@ -50,16 +50,13 @@ class PrintingSink : public CommandSink {
       if (body[3] != 2) backHolds = 0;
     }
   }
-  void TouchCommand(const std::uint8_t* body, int length) override {
-    Show("TouchCommand", body, length);
-  }
+  void TouchCommand(const std::uint8_t* body, int length) override { Show("TouchCommand", body, length); }
   void MediaCommand(const std::uint8_t* body) override { Show("MediaCommand", body, 3); }
   void RefreshDetailText() override {}
 
  private:
   void Show(const char* name, const std::uint8_t* body, int length) {
-    Print(std::string("command ") + name + " " +
-          sim::HexBytes({body, static_cast<std::size_t>(length)}));
+    Print(std::string("command ") + name + " " + sim::HexBytes({body, static_cast<std::size_t>(length)}));
   }
   int backHolds = 0;
 };
@@ -73,8 +70,10 @@ int main(int argc, char** argv) {
   }
   int tickMs = 100, connections = 1;
   for (int i = 2; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--tick-ms")) tickMs = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--connections")) connections = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--tick-ms"))
+      tickMs = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--connections"))
+      connections = std::atoi(argv[i + 1]);
   }
   if (tickMs < 1 || connections < 1 || !SocketStartup()) return 2;
   SocketHandle listener = ListenLoopback(0);

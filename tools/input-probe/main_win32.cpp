@@ -31,11 +31,9 @@ void Button(tavrel::KeyInjector& keys, FrameSender& link, const std::uint8_t (&b
 }
 
 int Touch(tavrel::TouchInjector& touch) {
-  touch.InitInputInjection(GetConsoleWindow(), tavrel::DefaultMenuChordCode,
-                           tavrel::DefaultBackChordCode);
-  std::printf("target %ld %ld %ld %ld\n", static_cast<long>(touch.TargetLeft()),
-              static_cast<long>(touch.TargetTop()), static_cast<long>(touch.TargetWidth()),
-              static_cast<long>(touch.TargetHeight()));
+  touch.InitInputInjection(GetConsoleWindow(), tavrel::DefaultMenuChordCode, tavrel::DefaultBackChordCode);
+  std::printf("target %ld %ld %ld %ld\n", static_cast<long>(touch.TargetLeft()), static_cast<long>(touch.TargetTop()),
+              static_cast<long>(touch.TargetWidth()), static_cast<long>(touch.TargetHeight()));
   const std::uint8_t down[] = {0x43, 0, 0, 100, 1, 0, 0x40, 0, 0x40, 0};
   const std::uint8_t two[] = {0x43, 0, 0, 100, 2, 0, 0x40, 0, 0x40, 0, 0, 0x50, 0, 0x50, 0};
   const std::uint8_t up[] = {0x43, 0, 0, 100, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};

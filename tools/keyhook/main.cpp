@@ -22,26 +22,20 @@ FILE* output = nullptr;
 
 const char* MessageName(WPARAM message) {
   switch (message) {
-    case WM_KEYDOWN:
-      return "WM_KEYDOWN";
-    case WM_KEYUP:
-      return "WM_KEYUP";
-    case WM_SYSKEYDOWN:
-      return "WM_SYSKEYDOWN";
-    case WM_SYSKEYUP:
-      return "WM_SYSKEYUP";
-    default:
-      return "other";
+    case WM_KEYDOWN: return "WM_KEYDOWN";
+    case WM_KEYUP: return "WM_KEYUP";
+    case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+    case WM_SYSKEYUP: return "WM_SYSKEYUP";
+    default: return "other";
   }
 }
 
 LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    std::fprintf(output, "vk=%02lX scan=%02lX flags=%02lX ext=%d up=%d injected=%d msg=%s\n",
-                 key->vkCode, key->scanCode, key->flags, (key->flags & LLKHF_EXTENDED) ? 1 : 0,
-                 (key->flags & LLKHF_UP) ? 1 : 0, (key->flags & LLKHF_INJECTED) ? 1 : 0,
-                 MessageName(wParam));
+    std::fprintf(output, "vk=%02lX scan=%02lX flags=%02lX ext=%d up=%d injected=%d msg=%s\n", key->vkCode,
+                 key->scanCode, key->flags, (key->flags & LLKHF_EXTENDED) ? 1 : 0, (key->flags & LLKHF_UP) ? 1 : 0,
+                 (key->flags & LLKHF_INJECTED) ? 1 : 0, MessageName(wParam));
     std::fflush(output);
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -41,11 +41,12 @@ int ShowState(const char* name) {
   }
   // fParity and fRtsControl are left out: Wine rebuilds the state from termios, which keeps
   // neither of them.
-  std::printf("baud=%lu bytesize=%d stopbits=%d parity=%d fbinary=%u ctsflow=%u outx=%u inx=%u "
-              "xon=%d xoff=%d readinterval=%lu writemultiplier=%lu writeconstant=%lu\n",
-              dcb.BaudRate, dcb.ByteSize, dcb.StopBits, dcb.Parity, dcb.fBinary, dcb.fOutxCtsFlow, dcb.fOutX,
-              dcb.fInX, dcb.XonChar, dcb.XoffChar, timeouts.ReadIntervalTimeout,
-              timeouts.WriteTotalTimeoutMultiplier, timeouts.WriteTotalTimeoutConstant);
+  std::printf(
+      "baud=%lu bytesize=%d stopbits=%d parity=%d fbinary=%u ctsflow=%u outx=%u inx=%u "
+      "xon=%d xoff=%d readinterval=%lu writemultiplier=%lu writeconstant=%lu\n",
+      dcb.BaudRate, dcb.ByteSize, dcb.StopBits, dcb.Parity, dcb.fBinary, dcb.fOutxCtsFlow, dcb.fOutX, dcb.fInX,
+      dcb.XonChar, dcb.XoffChar, timeouts.ReadIntervalTimeout, timeouts.WriteTotalTimeoutMultiplier,
+      timeouts.WriteTotalTimeoutConstant);
   CloseHandle(handle);
   return 0;
 }

@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* LinkComplete = "\t\t<リンク完了>";
 constexpr const char* WaitingForCarUnit = "rfcomm ホスト:\t車載器からの接続待ち...";
-constexpr int BoundMs = 10000;   // for any one wait of the car unit's side
+constexpr int BoundMs = 10000;  // for any one wait of the car unit's side
 constexpr long RssMarginKb = 1024;
 
 // --- What is measured ---------------------------------------------------------------------
@@ -154,7 +154,8 @@ std::string Cycle(int cycle, LoopbackTransport& transport, CountingStatus& statu
   if (!SendAll(s, PlainFrame({0x61, 0x00}))) return fail("step 21 reply not sent");
   if (!Same(ReadExactly(s, sizeof Step22Frame), Step22Frame, sizeof Step22Frame)) return fail("no step 22 frame");
   if (!SendAll(s, PlainFrame({0x07, 0x00}))) return fail("step 22 reply not sent");
-  if (ReadExactly(s, sizeof KeepAliveReplyFrame + sizeof Step3Frame).size() != sizeof KeepAliveReplyFrame + sizeof Step3Frame)
+  if (ReadExactly(s, sizeof KeepAliveReplyFrame + sizeof Step3Frame).size() !=
+      sizeof KeepAliveReplyFrame + sizeof Step3Frame)
     return fail("no step 3 frames");
   if (!WaitUntil([&] { return status.linksCompleted.load() > cycle; })) return fail("the link never completed");
 
@@ -167,18 +168,15 @@ std::string Cycle(int cycle, LoopbackTransport& transport, CountingStatus& statu
   }
 
   switch (static_cast<Drop>(cycle % 3)) {
-    case Drop::Close:
-      CloseSocket(s);
-      break;
-    case Drop::Reset:
-      ResetSocket(s);
-      break;
+    case Drop::Close: CloseSocket(s); break;
+    case Drop::Reset: ResetSocket(s); break;
     case Drop::Silence: {
       // The worker gives up on the silent loop, tries step 1 once more, raises linkLost, and
       // the host closes the connection: the car unit sees step 1 and then the end.
       const Bytes step1 = ReadExactly(s, sizeof Step1Frame);
       const Bytes after = ReadExactly(s, 1);
-      if (!Same(step1, Step1Frame, sizeof Step1Frame) || !after.empty()) return fail("silence not answered by step 1 and a close");
+      if (!Same(step1, Step1Frame, sizeof Step1Frame) || !after.empty())
+        return fail("silence not answered by step 1 and a close");
       CloseSocket(s);
       break;
     }
@@ -229,8 +227,10 @@ int Run(int cycles) {
       warm = Measure();
     }
     failure = Cycle(cycle, transport, program.status);
-    if (!failure.empty()) failure = "cycle " + std::to_string(cycle) + " (" + DropName(Drop(cycle % 3)) + "): " + failure;
-    else ++completed;
+    if (!failure.empty())
+      failure = "cycle " + std::to_string(cycle) + " (" + DropName(Drop(cycle % 3)) + "): " + failure;
+    else
+      ++completed;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (failure.empty()) {

@@ -46,9 +46,9 @@ int Install() {
   }
   wchar_t path[MAX_PATH];
   ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  SC_HANDLE service = ::CreateServiceW(manager, ServiceName, L"Hands-free stand-in", SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                       path, nullptr, nullptr, nullptr, nullptr, nullptr);
+  SC_HANDLE service =
+      ::CreateServiceW(manager, ServiceName, L"Hands-free stand-in", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                       SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, path, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (!service || !::StartServiceW(service, 0, nullptr)) {
     std::fprintf(stderr, "stuck-service: cannot create or start the service (%lu)\n", ::GetLastError());
     return 1;

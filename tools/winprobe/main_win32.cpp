@@ -65,14 +65,10 @@ constexpr struct {
   const wchar_t* name;
   int id;
 } controlNames[] = {
-    {L"carUnitLine", IDC_CAR_UNIT_LINE},
-    {L"hostLine", IDC_HOST_LINE},
-    {L"linkLine", IDC_LINK_LINE},
-    {L"detailText", IDC_DETAIL_TEXT},
-    {L"resumeButton", IDC_RESUME_WAIT},
-    {L"savePositionButton", IDC_SAVE_POSITION},
-    {L"openIniButton", IDC_OPEN_INI},
-    {L"okButton", IDOK},
+    {L"carUnitLine", IDC_CAR_UNIT_LINE}, {L"hostLine", IDC_HOST_LINE},
+    {L"linkLine", IDC_LINK_LINE},        {L"detailText", IDC_DETAIL_TEXT},
+    {L"resumeButton", IDC_RESUME_WAIT},  {L"savePositionButton", IDC_SAVE_POSITION},
+    {L"openIniButton", IDC_OPEN_INI},    {L"okButton", IDOK},
     {L"cancelButton", IDCANCEL},
 };
 
@@ -125,8 +121,7 @@ HWND FindMainWindow() {
   HWND found = nullptr;
   ::EnumWindows(
       [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel" && ::GetDlgItem(w, 1004) &&
-            ::GetDlgItem(w, 1005)) {
+        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel" && ::GetDlgItem(w, 1004) && ::GetDlgItem(w, 1005)) {
           *reinterpret_cast<HWND*>(out) = w;
           return FALSE;
         }
@@ -141,8 +136,8 @@ HWND FindLoneMessageBox() {
   HWND found = nullptr;
   ::EnumWindows(
       [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel" && !::GetWindow(w, GW_OWNER) &&
-            ::GetDlgItem(w, IDOK) && ::IsWindowVisible(w)) {
+        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel" && !::GetWindow(w, GW_OWNER) && ::GetDlgItem(w, IDOK) &&
+            ::IsWindowVisible(w)) {
           *reinterpret_cast<HWND*>(out) = w;
           return FALSE;
         }
@@ -318,8 +313,7 @@ int wmain(int argc, wchar_t** argv) {
                 std::to_string(::GetSystemMetrics(SM_CYSCREEN)));
     } else if (command == L"lone-msgbox") {
       HWND box = nullptr;
-      if (!WaitFor(number(), [&] { return (box = FindLoneMessageBox()) != nullptr; }))
-        return Fail("no message box");
+      if (!WaitFor(number(), [&] { return (box = FindLoneMessageBox()) != nullptr; })) return Fail("no message box");
       PrintDialogAndPress(box, IDOK);
     } else if (command == L"menu-checks") {
       HWND menu = nullptr;
@@ -331,8 +325,7 @@ int wmain(int argc, wchar_t** argv) {
       for (bool checked : MenuChecks(menu, items)) PrintLine(checked ? "1" : "0");
     } else if (command == L"menu-rect") {
       HWND menu = nullptr;
-      if (!WaitFor(number(), [&] { return (menu = FindOpenMenu()) != nullptr; }))
-        return Fail("no open menu");
+      if (!WaitFor(number(), [&] { return (menu = FindOpenMenu()) != nullptr; })) return Fail("no open menu");
       RECT r;
       ::GetWindowRect(menu, &r);
       PrintLine(RectText(r));
@@ -417,8 +410,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!WaitFor(5, [&] { return !::IsWindowVisible(menu); })) return Fail("the menu stayed open");
       } else if (command == L"tray") {
         std::wstring which = next();
-        ::PostMessageW(window, TrayCallbackMessage, 1,
-                       which == L"right" ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
+        ::PostMessageW(window, TrayCallbackMessage, 1, which == L"right" ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
       } else if (command == L"tray-icon") {
         // Changing nothing about an icon succeeds only when the shell holds it.
         NOTIFYICONDATAW data = {};
