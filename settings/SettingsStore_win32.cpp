@@ -7,9 +7,9 @@
 namespace tavrel {
 namespace {
 
-class ProfileSettingsStore final : public SettingsStore {
+class FileSettingsStore final : public SettingsStore {
  public:
-  explicit ProfileSettingsStore(const std::string& iniPath) : path_(Widen(iniPath)) {}
+  explicit FileSettingsStore(const std::string& iniPath) : path_(Widen(iniPath)) {}
 
   int ReadInt(std::string_view section, std::string_view key, int codeDefault) override {
     // Without a path the profile functions would fall back to win.ini.
@@ -40,7 +40,7 @@ class ProfileSettingsStore final : public SettingsStore {
 }  // namespace
 
 std::unique_ptr<SettingsStore> CreateSettingsStore(const std::string& iniPath) {
-  return std::make_unique<ProfileSettingsStore>(iniPath);
+  return std::make_unique<FileSettingsStore>(iniPath);
 }
 
 }  // namespace tavrel

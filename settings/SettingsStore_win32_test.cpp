@@ -35,7 +35,7 @@ std::string SettingsLines(std::string_view lineEnd) {
   return text;
 }
 
-TEST(ProfileSettings, EveryLineEndReadsAlike) {
+TEST(SettingsFile, EveryLineEndReadsAlike) {
   TempFolder temp;
   std::string path = temp.Path() + "\\tavrel_config.ini";
   for (const char* lineEnd : {"\r\r\n", "\r\n", "\n"}) {
@@ -45,7 +45,7 @@ TEST(ProfileSettings, EveryLineEndReadsAlike) {
   }
 }
 
-TEST(ProfileSettings, MissingKeysAndBadNumbers) {
+TEST(SettingsFile, MissingKeysAndBadNumbers) {
   TempFolder temp;
   std::string path = temp.Path() + "\\tavrel_config.ini";
   WriteFileBytes(path,
@@ -62,7 +62,7 @@ TEST(ProfileSettings, MissingKeysAndBadNumbers) {
   EXPECT_EQ(c.window.top, 32);  // no [window] section
 }
 
-TEST(ProfileSettings, WindowPositionIsWrittenAndReadBack) {
+TEST(SettingsFile, WindowPositionIsWrittenAndReadBack) {
   TempFolder temp;
   std::string path = temp.Path() + "\\tavrel_config.ini";
   WriteFileBytes(path, SettingsLines("\r\n"));
@@ -75,7 +75,7 @@ TEST(ProfileSettings, WindowPositionIsWrittenAndReadBack) {
   EXPECT_EQ(ReadNmeaSettings(*settings).nmeaSendComm1, "CNCA0");
 }
 
-TEST(ProfileSettings, NoPathMeansCodeDefaultsAndNoWrite) {
+TEST(SettingsFile, NoPathMeansCodeDefaultsAndNoWrite) {
   auto settings = CreateSettingsStore("");
   EXPECT_EQ(settings->ReadInt("window", "left", 32), 32);
   EXPECT_EQ(settings->ReadText("config", "menu_btn", "0111007A"), "0111007A");
