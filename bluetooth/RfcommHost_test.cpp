@@ -199,6 +199,35 @@ TEST_F(HostFixture, ConnectionInAPassThatEndsAPeriodComesAfterTheRestart) {
   EXPECT_EQ(*(connected - 2), WaitText(2, 0));
 }
 
+// One link in a host of its own: the car unit connects at the third wait of the first cycle,
+// the worker follows its script, and the program closes in the second cycle.
+struct OneLink {
+  OneLink(const Ticks& ticks, const WorkerScript& script)
+      : env{flags, status,     ticks, transport, handsFree, testing::FakeWorkerStarter(script, flags, log),
+            {},    &supportLog} {
+    flags.hostRunning = 1;
+    transport.onWait = [this](int cycle, int wait) {
+      if (cycle == 2) flags.hostRunning = 0;
+      return cycle == 1 && wait == 3 ? 1 : 0;
+    };
+  }
+  // False when the host thread did not end in time (it is then let go).
+  bool Run() {
+    auto run = std::async(std::launch::async, [this] { RunRfcommHost(env); });
+    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
+    return ended;
+  }
+
+  SharedFlags flags;
+  RecordingStatusPanel status;
+  EventLog log;
+  FakeHostTransport transport{log};
+  FakeHandsFree handsFree{log};
+  testing::RecordingSupportLog supportLog;
+  HostEnvironment env;
+};
+
 TEST_F(HostFixture, EveryEndOfALinkClosesItAndWaitsAgainFromPeriodOne) {
   struct Case {
     const char* name;
@@ -212,22 +241,12 @@ TEST_F(HostFixture, EveryEndOfALinkClosesItAndWaitsAgainFromPeriodOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SharedFlags flags;
-    flags.hostRunning = 1;
-    RecordingStatusPanel status;
-    EventLog log;
-    FakeHostTransport transport{log};
-    FakeHandsFree handsFree{log};
-    transport.onWait = [&](int cycle, int wait) {
-      if (cycle == 2) flags.hostRunning = 0;
-      return cycle == 1 && wait == 3 ? 1 : 0;
-    };
-    HostEnvironment env{flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log),
-                        {}};
-    auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
-    ASSERT_TRUE(ended);
+    OneLink link(ticks, c.script);
+    ASSERT_TRUE(link.Run());
+    SharedFlags& flags = link.flags;
+    RecordingStatusPanel& status = link.status;
+    EventLog& log = link.log;
+    FakeHostTransport& transport = link.transport;
 
     EXPECT_EQ(flags.linkLost, 0);
     EXPECT_EQ(flags.linkActive, 0);
@@ -265,23 +284,9 @@ TEST_F(HostFixture, TheSupportLogGetsEachLinksStartAndItsEndWithTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);
-    SharedFlags flags;
-    flags.hostRunning = 1;
-    RecordingStatusPanel status;
-    EventLog log;
-    FakeHostTransport transport{log};
-    FakeHandsFree handsFree{log};
-    transport.onWait = [&](int cycle, int wait) {
-      if (cycle == 2) flags.hostRunning = 0;
-      return cycle == 1 && wait == 3 ? 1 : 0;
-    };
-    testing::RecordingSupportLog supportLog;
-    HostEnvironment env{
-        flags, status, ticks, transport, handsFree, testing::FakeWorkerStarter(c.script, flags, log), {}, &supportLog};
-    auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!ended) flags.hostRunning = 0;
-    ASSERT_TRUE(ended);
+    OneLink link(ticks, c.script);
+    ASSERT_TRUE(link.Run());
+    testing::RecordingSupportLog& supportLog = link.supportLog;
     EXPECT_EQ(supportLog.Texts(), (Texts{"link start: 00aa:bbccddee channel 3", c.end}));
   }
 }
