@@ -1,6 +1,6 @@
 #include "app/LinkWiring_win32.h"
 
-#include "app/ReceivePath.h"
+#include "receive/ReceivePath.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/RfcommHost.h"

@@ -9,8 +9,8 @@
 #include "app/MainDialogLifecycle.h"
 #include "base/Ticks.h"
 #include "diag/SupportLog.h"
-#include "link/SharedFlags.h"
-#include "link/StatusPanel.h"
+#include "base/SharedFlags.h"
+#include "base/StatusPanel.h"
 
 namespace tavrel {
 

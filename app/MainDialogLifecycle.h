@@ -4,7 +4,7 @@
 
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
-#include "link/SharedFlags.h"
+#include "base/SharedFlags.h"
 #include "settings/AppConfig.h"
 #include "settings/SettingsStore.h"
 

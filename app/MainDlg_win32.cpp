@@ -17,7 +17,7 @@
 #include "base/Ticks.h"
 #include "base/WideText.h"
 #include "diag/LoggedStatusPanel.h"
-#include "link/SharedFlags.h"
+#include "base/SharedFlags.h"
 #include "power/PowerWatch.h"
 #include "res/resource.h"
 #include "settings/SettingsStore.h"

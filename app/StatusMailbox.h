@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/DetailText.h"
+#include "receive/DetailText.h"
 #include "base/Utf8.h"
-#include "link/StatusPanel.h"
+#include "base/StatusPanel.h"
 
 namespace tavrel {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "diag/testing/FakeLogClock.h"
-#include "diag/testing/TempFolder.h"
+#include "base/testing/TempFolder.h"
 #include "settings/testing/FakeSettingsStore.h"
 
 namespace tavrel {

@@ -6,7 +6,7 @@
 
 #include "base/Ticks.h"
 #include "diag/SupportLog.h"
-#include "link/StatusPanel.h"
+#include "base/StatusPanel.h"
 
 namespace tavrel {
 

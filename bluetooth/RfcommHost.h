@@ -6,9 +6,9 @@
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
 #include "diag/SupportLog.h"
-#include "link/SharedFlags.h"
+#include "base/SharedFlags.h"
 #include "base/Socket.h"
-#include "link/StatusPanel.h"
+#include "base/StatusPanel.h"
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
 

@@ -9,7 +9,7 @@
 #include "diag/LoggedStatusPanel.h"
 #include "diag/SupportLogFile.h"
 #include "diag/testing/FakeLogClock.h"
-#include "diag/testing/TempFolder.h"
+#include "base/testing/TempFolder.h"
 
 namespace tavrel {
 namespace {

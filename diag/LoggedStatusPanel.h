@@ -1,6 +1,6 @@
 #pragma once
 #include "diag/SupportLog.h"
-#include "link/StatusPanel.h"
+#include "base/StatusPanel.h"
 
 namespace tavrel {
 

@@ -7,7 +7,7 @@
 
 #include "diag/SupportLogFile.h"
 #include "diag/testing/FakeLogClock.h"
-#include "diag/testing/TempFolder.h"
+#include "base/testing/TempFolder.h"
 #include "link/testing/RecordingStatusPanel.h"
 
 namespace tavrel {

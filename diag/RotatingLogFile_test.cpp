@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "diag/testing/TempFolder.h"
+#include "base/testing/TempFolder.h"
 
 namespace tavrel {
 namespace {

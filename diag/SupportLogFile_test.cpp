@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diag/testing/FakeLogClock.h"
-#include "diag/testing/TempFolder.h"
+#include "base/testing/TempFolder.h"
 
 namespace tavrel {
 namespace {

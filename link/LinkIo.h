@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "link/CommandSink.h"
-#include "link/SharedFlags.h"
+#include "base/SharedFlags.h"
 #include "base/Socket.h"
 #include "base/Ticks.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "input/MonitorRect.h"
-#include "link/SharedFlags.h"
+#include "base/SharedFlags.h"
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
 #include "diag/SupportLog.h"

@@ -1,6 +1,6 @@
-#include "app/CommandHandlers.h"
+#include "receive/CommandHandlers.h"
 
-#include "app/DetailText.h"
+#include "receive/DetailText.h"
 #include "vehicle/VehicleData.h"
 
 namespace tavrel {

@@ -1,10 +1,10 @@
-#include "app/CommandHandlers.h"
+#include "receive/CommandHandlers.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/testing/ReceivePathRig.h"
+#include "receive/testing/ReceivePathRig.h"
 #include "vehicle/testing/VehicleBody.h"
 
 namespace tavrel {

@@ -1,4 +1,4 @@
-#include "app/DetailText.h"
+#include "receive/DetailText.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/testing/ReceivePathRig.h"
+#include "receive/testing/ReceivePathRig.h"
 #include "link/testing/LinkPeer.h"
 #include "link/LinkFrames.h"
 #include "vehicle/testing/VehicleBody.h"

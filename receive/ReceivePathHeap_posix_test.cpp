@@ -1,34 +1,45 @@
 // The receive path allocates nothing per frame: bytes in, the assembler, dispatch, the real
-// handlers and injectors, the detail text, status writes through the product's mailbox and
-// NMEA formatting to two ports, over every command kind after a warm-up. Native only: it
-// counts every heap allocation of this program (see HeapCount.h).
+// handlers and injectors, the detail text, status writes and NMEA formatting to two ports,
+// over every command kind after a warm-up (the product's status mailbox has its own check in
+// app/). Native only: it counts every heap allocation of this program (see HeapCount.h).
 #include "base/testing/HeapCount.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
-#include "app/StatusMailbox.h"
-#include "app/testing/CommandSamples.h"
-#include "app/testing/ReceivePathRig.h"
+#include "receive/DetailText.h"
+#include "receive/testing/CommandSamples.h"
+#include "receive/testing/ReceivePathRig.h"
 
 namespace tavrel {
 namespace {
 
 using namespace testing;
 
-class QuietWindow : public WindowDoorbell {
+// Keeps the newest detail text in a buffer of its own, so that a write allocates nothing.
+class DetailPanel : public StatusPanel {
  public:
-  void Ring() override { ++rings; }
+  void SetText(StatusControl control, std::string_view text) override {
+    if (control != StatusControl::DetailText) return;
+    length_ = std::min(text.size(), last_.size());
+    std::copy_n(text.data(), length_, last_.data());
+  }
+  void ShowResumeButton() override {}
   bool IsWindowVisible() override { return true; }
-  int rings = 0;
+  std::string_view Last() const { return {last_.data(), length_}; }
+
+ private:
+  DetailTextBuffer last_{};
+  std::size_t length_ = 0;
 };
 
 TEST(ReceivePathHeap, EveryCommandKindAfterAWarmUpAllocatesNothing) {
-  QuietWindow window;
-  StatusMailbox mailbox(window);
-  ReceivePathRig rig(Keep::CountsOnly, &mailbox);
+  DetailPanel panel;
+  ReceivePathRig rig(Keep::CountsOnly, &panel);
   rig.Start("COM1", "COM2");
   const Bytes wire = WireOf(EveryCommandKind());
   // Chunks of 1 to 61 bytes, so that frames are split as the socket splits them.
@@ -58,11 +69,7 @@ TEST(ReceivePathHeap, EveryCommandKindAfterAWarmUpAllocatesNothing) {
   EXPECT_EQ(touches, 7);
   EXPECT_EQ(writes, 2 * 4);
   EXPECT_EQ(sends, 3);
-  bool resume = false;
-  const auto texts = mailbox.TakeTexts(resume);
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].control, StatusControl::DetailText);
-  EXPECT_TRUE(texts[0].text.starts_with("BUTTON: home:01 menu:FF back:FF last:FF\r\n"));
+  EXPECT_TRUE(panel.Last().starts_with("BUTTON: home:01 menu:FF back:FF last:FF\r\n"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The whole receive path through the real handlers, with fakes only at the operating system's
-// seams (the rig) and status texts through the product's mailbox: bytes in, assembler,
+// seams (the rig, its status panel counting writes): bytes in, assembler,
 // dispatch, handlers and injectors, detail text, status writes, NMEA formatting to two ports.
 // Frames of every kind (touch, buttons, media, vehicle data, keep-alives, refused frames).
 //   BM_ReceivePath:   frames per second and heap allocations per frame (must be 0)
@@ -16,27 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "app/StatusMailbox.h"
-#include "app/testing/CommandSamples.h"
-#include "app/testing/ReceivePathRig.h"
+#include "receive/testing/CommandSamples.h"
+#include "receive/testing/ReceivePathRig.h"
 
 namespace tavrel {
 namespace {
 
 using namespace testing;
 
-class QuietWindow : public WindowDoorbell {
- public:
-  void Ring() override {}
-  bool IsWindowVisible() override { return true; }
-};
-
 // A program's receive path, started as the main dialog starts it.
 struct Program {
   Program() { rig.Start("COM1", "COM2"); }
-  QuietWindow window;
-  StatusMailbox mailbox{window};
-  ReceivePathRig rig{Keep::CountsOnly, &mailbox};
+  ReceivePathRig rig{Keep::CountsOnly};
 };
 
 void BM_ReceivePath(benchmark::State& state) {

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/testing/ReceivePathRig.h"
+#include "receive/testing/ReceivePathRig.h"
 #include "link/LinkFrames.h"
 
 namespace tavrel {

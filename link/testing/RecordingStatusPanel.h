@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "link/StatusPanel.h"
+#include "base/StatusPanel.h"
 #include "base/testing/EventLog.h"
 
 namespace tavrel::testing {

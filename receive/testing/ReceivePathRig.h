@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ReceivePath.h"
+#include "receive/ReceivePath.h"
 #include "input/testing/RecordingKeyOutput.h"
 #include "input/testing/RecordingTouchOutput.h"
 #include "link/CommandDispatcher.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/testing/ReceivePathRig.h"
+#include "receive/testing/ReceivePathRig.h"
 #include "link/testing/LinkPeer.h"
 #include "bluetooth/LoopbackTransport.h"
 #include "bluetooth/RfcommHost.h"
