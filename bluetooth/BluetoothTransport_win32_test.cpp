@@ -11,7 +11,7 @@
 
 #include "bluetooth/RfcommHost.h"
 #include "bluetooth/testing/FakeWorkers.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "bluetooth/testing/FakeServiceControl.h"
 #include "diag/testing/RecordingSupportLog.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
 namespace {

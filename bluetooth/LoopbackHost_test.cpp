@@ -9,7 +9,7 @@
 #include "bluetooth/LoopbackTransport.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/testing/RecordingCommandSink.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 #include "tools/carunit-sim/Simulator.h"
 
 namespace tavrel {

@@ -9,7 +9,7 @@
 #include "bluetooth/testing/FakeHostTransport.h"
 #include "bluetooth/testing/FakeWorkers.h"
 #include "diag/testing/RecordingSupportLog.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
 namespace {

@@ -8,7 +8,7 @@
 #include "diag/SupportLogFile.h"
 #include "diag/testing/FakeLogClock.h"
 #include "base/testing/TempFolder.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
 namespace {

@@ -12,7 +12,7 @@
 #include "link/LinkFrames.h"
 #include "link/testing/LinkPeer.h"
 #include "link/testing/RecordingCommandSink.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
 namespace {

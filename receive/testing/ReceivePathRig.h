@@ -14,7 +14,7 @@
 #include "base/testing/EventLog.h"
 #include "link/testing/CarUnitFrames.h"
 #include "link/testing/RecordingFrameSender.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 #include "vehicle/testing/RecordingSerialPort.h"
 
 namespace tavrel::testing {

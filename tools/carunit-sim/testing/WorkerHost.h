@@ -8,7 +8,7 @@
 #include "link/ConnectionWorker.h"
 #include "base/Socket.h"
 #include "link/testing/RecordingCommandSink.h"
-#include "link/testing/RecordingStatusPanel.h"
+#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel::sim::testing {
 
