@@ -13,7 +13,6 @@ namespace tavrel {
 class CControl {
  public:
   HWND GetSafeHwnd() const { return hwnd_; }
-  int Id() const { return id_; }
   void SetWindowText(std::wstring_view text);
   std::wstring GetWindowText() const;
   void ShowWindow(int command);

@@ -47,10 +47,6 @@ class RecordingStatusPanel : public StatusPanel {
     std::lock_guard<std::mutex> lock(mutex_);
     return resumeShown_;
   }
-  void ClearResume() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    resumeShown_ = false;
-  }
   // Every text written to one control, oldest first.
   std::vector<std::string> Texts(StatusControl control) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -75,15 +75,4 @@ class RecordingCommandSink : public CommandSink {
   std::vector<Call> calls_;
 };
 
-inline const char* KindName(RecordingCommandSink::Kind kind) {
-  switch (kind) {
-    case RecordingCommandSink::Kind::VehicleData: return "VehicleData";
-    case RecordingCommandSink::Kind::Button: return "Button";
-    case RecordingCommandSink::Kind::Touch: return "Touch";
-    case RecordingCommandSink::Kind::Media: return "Media";
-    case RecordingCommandSink::Kind::RefreshDetailText: return "RefreshDetailText";
-  }
-  return "?";
-}
-
 }  // namespace tavrel::testing

@@ -24,7 +24,6 @@ class DriveModel {
   double Latitude() const { return latitude_; }
   double Longitude() const { return longitude_; }
   double Bearing() const { return bearing_; }
-  double SpeedKmh() const { return speedKmh_; }
   double Time() const { return time_; }
 
  private:

@@ -56,7 +56,6 @@ class Session {
   bool Run(std::span<const Step> steps);
   void Close();
 
-  bool Connected() const { return socket_ != InvalidSocket; }
   bool Failed() const { return !failure_.empty(); }
   const std::string& Failure() const { return failure_; }
 
