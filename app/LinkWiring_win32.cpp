@@ -3,6 +3,7 @@
 #include "receive/ReceivePath.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
+#include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/ConnectionWorker.h"
 
@@ -39,7 +40,7 @@ struct LinkWiring::Parts {
   std::unique_ptr<TouchOutput> touchOutput = CreateTouchOutput();
   std::unique_ptr<MonitorLookup> monitors = CreateMonitorLookup();
   std::unique_ptr<SerialPortDriver> serialPorts = CreateSerialPortDriver();
-  std::unique_ptr<UtcClock> clock = CreateSystemUtcClock();
+  std::unique_ptr<UtcClock> clock = CreateUtcClock();
   std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
 
   ReceivePath receive;

@@ -4,6 +4,7 @@
 
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
+#include "power/PowerPart.h"
 #include "base/SharedFlags.h"
 #include "settings/AppConfig.h"
 #include "settings/SettingsStore.h"
@@ -32,17 +33,6 @@ class LinkPart {
   virtual std::unique_ptr<WorkerThread> StartHostThread() = 0;
 };
 
-// The power watch's share.
-class PowerPart {
- public:
-  virtual ~PowerPart() = default;
-  // Stores the mode and the wait for the watch, sets powerWatchRunning and starts the thread.
-  // False when no thread could be made.
-  virtual bool StartPowerWatch(const PowerSettings& settings) = 0;
-  // Clears powerWatchRunning, waits one tick for the thread and ends it by force if need be.
-  virtual void StopPowerWatch() = 0;
-};
-
 // The order in which the main dialog brings the program up and down. Each settings group is
 // read just before the part that uses it is set up; the host thread comes last, because it
 // may start a link at once, and everything the link uses must be ready by then.
@@ -65,7 +55,6 @@ class MainDialogLifecycle {
 
   bool Started() const { return started_; }
   bool PowerWatchStarted() const { return powerWatchStarted_; }
-  bool HostThreadStarted() const { return hostThread_ != nullptr; }
 
  private:
   SharedFlags& flags_;

@@ -86,7 +86,7 @@ class CAboutDlg : public CModalDialog {
   explicit CAboutDlg(HWND owner) : CModalDialog(IDD_ABOUTBOX, owner) {}
 };
 
-class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
+class CMainDlg : public CModalDialog, private WindowPart {
  public:
   CMainDlg(HINSTANCE instance, const std::string& iniPath, const StartOptions& options, SupportLog* log)
       : CModalDialog(IDD_TAVREL_HOST_WIN_DIALOG),
@@ -97,7 +97,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
         appTitle_(ApplicationTitle()),
         windowIcon_(::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
         settings_(CreateSettingsStore(iniPath)),
-        logonTask_(CreateSystemLogonTask(LogonTaskName)) {}
+        logonTask_(CreateLogonTask(LogonTaskName)) {}
 
  protected:
   void DoDataExchange(CDataExchange& exchange) override {
@@ -139,11 +139,6 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
     // Used as it stands, even outside every monitor.
     ::SetWindowPos(hwnd_, HWND_TOP, position.left, position.top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   }
-  // PowerPart.
-  bool StartPowerWatch(const PowerSettings& s) override {
-    return powerWatch_->Start(s.autoPowerOff, s.autoPowerOffWait);
-  }
-  void StopPowerWatch() override { powerWatch_->Stop(); }
 
   HINSTANCE instance_;
   std::string iniPath_;
@@ -195,10 +190,10 @@ BOOL CMainDlg::OnInitDialog() {
   // With the support log, the status lines' changes go there too. Never freed, like the rest.
   StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
   link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort, log_);
-  powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
-                               *CreateSystemPowerActions().release(), shared.ticks, log_);
+  powerWatch_ = new PowerWatch(shared.flags, *CreateMonitorList().release(),
+                               *CreatePowerActions().release(), shared.ticks, log_);
   lifecycle_ = std::make_unique<MainDialogLifecycle>(
-      shared.flags, shared.ticks, *settings_, static_cast<WindowPart&>(*this), *link_, static_cast<PowerPart&>(*this));
+      shared.flags, shared.ticks, *settings_, static_cast<WindowPart&>(*this), *link_, *powerWatch_);
   lifecycle_->Start();
   return TRUE;
 }

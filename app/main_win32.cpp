@@ -46,7 +46,7 @@ class CTavrel_host_winApp {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     if (options_.autostart != AutostartRequest::None) {
-      AutostartOutcome outcome = RunAutostartCommand(options_.autostart, *CreateSystemLogonTask(LogonTaskName));
+      AutostartOutcome outcome = RunAutostartCommand(options_.autostart, *CreateLogonTask(LogonTaskName));
       if (!outcome.message.empty()) {
         UINT icon = outcome.exitCode == 2 ? MB_ICONWARNING : MB_ICONERROR;
         ::MessageBoxW(nullptr, Widen(outcome.message).c_str(), L"Tavrel", MB_OK | icon);
@@ -57,12 +57,12 @@ class CTavrel_host_winApp {
     // Restart only: after an update or a hang Windows may start the program again.
     RegisterApplicationRestart(L"", 0);
 
-    std::string iniPath = ChooseSettingsPath(*CreateSystemSettingsFolders());
-    EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
+    std::string iniPath = ChooseSettingsPath(*CreateSettingsFolders());
+    EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
 
     // Never freed: a thread that ends late may still write to it.
     SupportLogFile* log =
-        StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), CreateSystemLogClock(), CreateLogFile())
+        StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), CreateLogClock(), CreateLogFile())
             .release();
 
     RunMainDialog(instance_, iniPath, options_, log);

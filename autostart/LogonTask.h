@@ -33,6 +33,6 @@ class LogonTask {
 };
 
 // The Task Scheduler 2.0 of this PC, for the task of that name (UTF-8). Windows only.
-std::unique_ptr<LogonTask> CreateSystemLogonTask(const std::string& taskName);
+std::unique_ptr<LogonTask> CreateLogonTask(const std::string& taskName);
 
 }  // namespace tavrel

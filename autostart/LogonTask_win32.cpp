@@ -141,7 +141,7 @@ class SystemLogonTask : public LogonTask {
 
 }  // namespace
 
-std::unique_ptr<LogonTask> CreateSystemLogonTask(const std::string& taskName) {
+std::unique_ptr<LogonTask> CreateLogonTask(const std::string& taskName) {
   return std::make_unique<SystemLogonTask>(taskName);
 }
 

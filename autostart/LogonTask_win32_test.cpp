@@ -145,7 +145,7 @@ ComPtr<ITaskDefinition> RegisteredDefinition(const std::wstring& name) {
 TEST(LogonTask, RegisteredReadBackAndRemoved) {
   Com com;
   const std::string name = "Tavrel logon task test";
-  std::unique_ptr<LogonTask> task = CreateSystemLogonTask(name);
+  std::unique_ptr<LogonTask> task = CreateLogonTask(name);
   task->Remove();  // what an earlier run may have left
   EXPECT_EQ(task->Find(), TaskNotFound);
   EXPECT_FALSE(AutostartIsOn(*task));

@@ -1,4 +1,4 @@
-#include "bluetooth/RfcommHost.h"
+#include "bluetooth/ConnectionWorkerStarter.h"
 
 namespace tavrel {
 

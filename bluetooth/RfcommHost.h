@@ -41,12 +41,3 @@ void RunRfcommHost(HostEnvironment& env);
 void PrintDiagnostic(const std::string& line);
 
 }  // namespace tavrel
-
-#include "link/ConnectionWorker.h"
-
-namespace tavrel {
-
-// The product's worker starter: a ConnectionWorker thread over the accepted socket.
-WorkerStarter ConnectionWorkerStarter(LinkContext& context);
-
-}  // namespace tavrel

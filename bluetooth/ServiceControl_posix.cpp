@@ -1,4 +1,4 @@
-#include "bluetooth/HeadsetService.h"
+#include "bluetooth/ServiceControl.h"
 
 namespace tavrel {
 namespace {

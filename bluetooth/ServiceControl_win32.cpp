@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "bluetooth/HeadsetService.h"
+#include "bluetooth/ServiceControl.h"
 #include "base/WideText.h"
 
 namespace tavrel {

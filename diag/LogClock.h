@@ -23,6 +23,6 @@ class LogClock {
 
 // GetSystemTimeAsFileTime and SystemTimeToTzSpecificLocalTime on Windows; clock_gettime and
 // localtime_r elsewhere.
-std::unique_ptr<LogClock> CreateSystemLogClock();
+std::unique_ptr<LogClock> CreateLogClock();
 
 }  // namespace tavrel

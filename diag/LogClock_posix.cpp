@@ -29,6 +29,6 @@ class PosixLogClock final : public LogClock {
 
 }  // namespace
 
-std::unique_ptr<LogClock> CreateSystemLogClock() { return std::make_unique<PosixLogClock>(); }
+std::unique_ptr<LogClock> CreateLogClock() { return std::make_unique<PosixLogClock>(); }
 
 }  // namespace tavrel

@@ -33,6 +33,6 @@ class Win32LogClock final : public LogClock {
 
 }  // namespace
 
-std::unique_ptr<LogClock> CreateSystemLogClock() { return std::make_unique<Win32LogClock>(); }
+std::unique_ptr<LogClock> CreateLogClock() { return std::make_unique<Win32LogClock>(); }
 
 }  // namespace tavrel

@@ -9,6 +9,7 @@
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
 #include "diag/SupportLog.h"
+#include "power/PowerPart.h"
 
 namespace tavrel {
 
@@ -43,11 +44,11 @@ void TakePowerAction(int powerOffMode, PowerActions& actions);
 // powerOffWait consecutive polls. Runs on a thread of its own; the main dialog starts it
 // when auto_power_off is above 0 and stops it when it is destroyed. Its decisions (monitor
 // seen or gone, countdown started, action taken) go to the support log, when there is one.
-class PowerWatch {
+class PowerWatch final : public PowerPart {
  public:
   PowerWatch(SharedFlags& flags, MonitorList& monitors, PowerActions& actions, const Ticks& ticks,
              SupportLog* log = nullptr);
-  ~PowerWatch();
+  ~PowerWatch() override;
   PowerWatch(const PowerWatch&) = delete;
   PowerWatch& operator=(const PowerWatch&) = delete;
 
@@ -59,6 +60,12 @@ class PowerWatch {
   // thread ended by itself (or none was running).
   bool Stop();
   bool Started() const { return powerWatchThread_ != nullptr; }
+
+  // The main dialog's power part: Start and Stop with the settings' mode and wait.
+  bool StartPowerWatch(const PowerSettings& settings) override {
+    return Start(settings.autoPowerOff, settings.autoPowerOffWait);
+  }
+  void StopPowerWatch() override { Stop(); }
 
   // Stores the values the thread reads; Start does this before the thread exists.
   void StoreValues(int powerOffMode, int powerOffWait) {
@@ -92,7 +99,7 @@ class PowerWatch {
 
 // EnumDisplayMonitors, and the shutdown privilege with ExitWindowsEx and SetSuspendState.
 // Windows only.
-std::unique_ptr<MonitorList> CreateSystemMonitorList();
-std::unique_ptr<PowerActions> CreateSystemPowerActions();
+std::unique_ptr<MonitorList> CreateMonitorList();
+std::unique_ptr<PowerActions> CreatePowerActions();
 
 }  // namespace tavrel

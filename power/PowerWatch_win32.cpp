@@ -63,7 +63,7 @@ std::unique_ptr<PowerActions> CreatePowerActions(const PowerCalls& calls) {
   return std::make_unique<SystemPowerActions>(calls);
 }
 
-std::unique_ptr<MonitorList> CreateSystemMonitorList() { return std::make_unique<SystemMonitorList>(); }
-std::unique_ptr<PowerActions> CreateSystemPowerActions() { return CreatePowerActions(PowerCalls{}); }
+std::unique_ptr<MonitorList> CreateMonitorList() { return std::make_unique<SystemMonitorList>(); }
+std::unique_ptr<PowerActions> CreatePowerActions() { return CreatePowerActions(PowerCalls{}); }
 
 }  // namespace tavrel

@@ -30,7 +30,7 @@ DefaultSettingsResult EnsureDefaultSettingsFile(SettingsFileAccess& files, const
                                                 std::string_view defaultText);
 
 // CreateFileW, WriteFile and DeleteFileW on real files. Windows only.
-std::unique_ptr<SettingsFileAccess> CreateSystemSettingsFileAccess();
+std::unique_ptr<SettingsFileAccess> CreateSettingsFileAccess();
 
 // The default settings text: the bytes of resource "TXT" 133 of the program's module
 // (Shift-JIS, CR LF line ends, no terminator). Empty when the resource is missing. Windows only.

@@ -42,7 +42,7 @@ class SystemSettingsFileAccess final : public SettingsFileAccess {
 
 }  // namespace
 
-std::unique_ptr<SettingsFileAccess> CreateSystemSettingsFileAccess() {
+std::unique_ptr<SettingsFileAccess> CreateSettingsFileAccess() {
   return std::make_unique<SystemSettingsFileAccess>();
 }
 

@@ -36,6 +36,6 @@ size_t Utf16Length(std::string_view utf8);
 
 // SHGetSpecialFolderPathW(CSIDL_APPDATA, create), GetModuleFileNameW, GetFileAttributesW and
 // CreateDirectoryW, each with MAX_PATH buffers. Windows only.
-std::unique_ptr<SettingsFolders> CreateSystemSettingsFolders();
+std::unique_ptr<SettingsFolders> CreateSettingsFolders();
 
 }  // namespace tavrel

@@ -37,6 +37,6 @@ class SystemSettingsFolders final : public SettingsFolders {
 
 }  // namespace
 
-std::unique_ptr<SettingsFolders> CreateSystemSettingsFolders() { return std::make_unique<SystemSettingsFolders>(); }
+std::unique_ptr<SettingsFolders> CreateSettingsFolders() { return std::make_unique<SystemSettingsFolders>(); }
 
 }  // namespace tavrel

@@ -5,41 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#include "vehicle/SerialPort.h"
 #include "vehicle/VehicleFix.h"
 
 namespace tavrel {
-
-// A serial port handle; 0 is "none" (not open).
-using SerialPortHandle = std::uintptr_t;
-inline constexpr SerialPortHandle NoPort = 0;
-
-// The serial ports as the NMEA output uses them (CreateFileW & co. in the product).
-class SerialPortDriver {
- public:
-  virtual ~SerialPortDriver() = default;
-  // Opens and sets up the named port for NMEA output (9600 baud, 8 data bits, one stop bit);
-  // NoPort when it cannot be opened or set up.
-  virtual SerialPortHandle Open(std::string_view name) = 0;
-  // One write; its result is of no use to the caller and is not reported.
-  virtual void Write(SerialPortHandle port, const char* bytes, int length) = 0;
-  virtual void Close(SerialPortHandle port) = 0;
-};
-
-struct UtcTime {
-  int year = 0;  // e.g. 2024
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-};
-
-// The PC clock in UTC (GetSystemTime in the product).
-class UtcClock {
- public:
-  virtual ~UtcClock() = default;
-  virtual UtcTime Now() = 0;
-};
 
 // Each sentence is formatted with a limit of 256 bytes; the pair shares one buffer.
 inline constexpr int NmeaSentenceLimit = 256;
@@ -108,10 +77,5 @@ class NmeaWriter {
   static constexpr int ClosedBit = 1 << 30;
   std::atomic<int> writerState_{0};
 };
-
-// The product's seams (Windows build only). The driver opens ports with OpenNmeaPort
-// (vehicle/SerialPort.h).
-std::unique_ptr<SerialPortDriver> CreateSerialPortDriver();
-std::unique_ptr<UtcClock> CreateSystemUtcClock();
 
 }  // namespace tavrel

@@ -69,7 +69,7 @@ TEST(OpenNmeaPortTest, NamesThatCannotBeOpenedGiveNone) {
 
 TEST(OpenNmeaPortTest, WriterWithTheRealDriverLeavesUnopenablePortsNone) {
   auto driver = CreateSerialPortDriver();
-  auto clock = CreateSystemUtcClock();
+  auto clock = CreateUtcClock();
   NmeaWriter writer(*driver, *clock);
   VehicleFix fix;
   writer.InitNmeaOutput(fix, std::string(5000, 'C'), "TAVREL_NO_SUCH_PORT", 1, 1, 1.025, 1.025);

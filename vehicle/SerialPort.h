@@ -1,9 +1,45 @@
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
-#include "vehicle/NmeaWriter.h"
-
 namespace tavrel {
+
+// A serial port handle; 0 is "none" (not open).
+using SerialPortHandle = std::uintptr_t;
+inline constexpr SerialPortHandle NoPort = 0;
+
+// The serial ports as the NMEA output uses them (CreateFileW & co. in the product).
+class SerialPortDriver {
+ public:
+  virtual ~SerialPortDriver() = default;
+  // Opens and sets up the named port for NMEA output (9600 baud, 8 data bits, one stop bit);
+  // NoPort when it cannot be opened or set up.
+  virtual SerialPortHandle Open(std::string_view name) = 0;
+  // One write; its result is of no use to the caller and is not reported.
+  virtual void Write(SerialPortHandle port, const char* bytes, int length) = 0;
+  virtual void Close(SerialPortHandle port) = 0;
+};
+
+struct UtcTime {
+  int year = 0;  // e.g. 2024
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The PC clock in UTC (GetSystemTime in the product).
+class UtcClock {
+ public:
+  virtual ~UtcClock() = default;
+  virtual UtcTime Now() = 0;
+};
+
+// The product's seams (Windows build only; SerialPort_win32.cpp).
+std::unique_ptr<SerialPortDriver> CreateSerialPortDriver();
+std::unique_ptr<UtcClock> CreateUtcClock();
 
 // Windows build only. Opens "\\.\" + name for NMEA output: 9600 baud, 8 data bits, one stop
 // bit, no flow control, 4096-byte queues, writes that give up after 20 ms a byte. Any step

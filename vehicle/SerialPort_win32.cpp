@@ -87,6 +87,6 @@ SerialPortHandle OpenNmeaPort(std::string_view name) {
 
 std::unique_ptr<SerialPortDriver> CreateSerialPortDriver() { return std::make_unique<Win32SerialPortDriver>(); }
 
-std::unique_ptr<UtcClock> CreateSystemUtcClock() { return std::make_unique<SystemUtcClock>(); }
+std::unique_ptr<UtcClock> CreateUtcClock() { return std::make_unique<SystemUtcClock>(); }
 
 }  // namespace tavrel

@@ -2,7 +2,7 @@
 #include <set>
 #include <string>
 
-#include "bluetooth/HeadsetService.h"
+#include "bluetooth/ServiceControl.h"
 #include "base/testing/EventLog.h"
 
 namespace tavrel::testing {

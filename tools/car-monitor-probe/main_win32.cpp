@@ -7,7 +7,7 @@
 #include "power/PowerWatch.h"
 
 int wmain() {
-  auto monitors = tavrel::CreateSystemMonitorList();
+  auto monitors = tavrel::CreateMonitorList();
   for (const tavrel::MonitorRect& m : monitors->Monitors()) {
     std::printf("monitor %d %d %d %d\n", m.left, m.top, m.right, m.bottom);
   }

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   }
   auto driver = tavrel::CreateSerialPortDriver();
   FixedClock fixed;
-  auto system = tavrel::CreateSystemUtcClock();
+  auto system = tavrel::CreateUtcClock();
   tavrel::NmeaWriter writer(*driver, fixedClock ? static_cast<tavrel::UtcClock&>(fixed) : *system);
 
   tavrel::VehicleFix fix;
