@@ -7,6 +7,7 @@
 
 #include "app/StatusMailbox.h"
 #include "base/WorkerThread.h"
+#include "base/testing/WaitUntil.h"
 
 namespace tavrel {
 namespace {
@@ -36,7 +37,7 @@ TEST(StatusMailboxWin32Test, WriterEndedByForceLeavesNoHalfTextAndBlocksNobody) 
       return 0u;
     });
     ASSERT_TRUE(worker);
-    for (int waited = 0; writes < 1000 + 500 * round && waited < 10000; ++waited) Sleep(1);
+    testing::WaitUntil([&] { return writes >= 1000 + 500 * round; });
     EXPECT_FALSE(StopWorkerThread(*worker, 0));
     ASSERT_TRUE(worker->WaitFor(10000));
 

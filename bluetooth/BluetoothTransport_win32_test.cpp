@@ -12,6 +12,7 @@
 #include "bluetooth/RfcommHost.h"
 #include "bluetooth/testing/FakeWorkers.h"
 #include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 
 namespace tavrel {
 namespace {
@@ -68,9 +69,7 @@ TEST(BluetoothTransport, WithoutABluetoothStackTheHostShowsTheSocketFailureAndTr
     return std::count(texts.begin(), texts.end(), preparing) >= 3 ||
            std::count(texts.begin(), texts.end(), registered) >= 1;
   };
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!settled() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  testing::WaitUntil(settled, 20000);
   flags.hostRunning = 0;
   ASSERT_EQ(host.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the host must end when closed";
 

@@ -7,45 +7,24 @@
 #include <thread>
 
 #include "bluetooth/LoopbackTransport.h"
+#include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/RfcommHost.h"
+#include "link/testing/LinkPeer.h"
 #include "link/testing/RecordingCommandSink.h"
 #include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 #include "tools/carunit-sim/Simulator.h"
 
 namespace tavrel {
 namespace {
 
 using testing::RecordingStatusPanel;
-using Bytes = std::vector<std::uint8_t>;
+using testing::WaitUntil;
+using testing::Bytes;
+using testing::ReadExactly;
 using Texts = std::vector<std::string>;
 
-template <class Condition>
-bool WaitUntil(Condition condition, int boundMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// Reads exactly `count` bytes, waiting at most boundMs in all.
-Bytes ReadExactly(SocketHandle s, std::size_t count, int boundMs = 10000) {
-  Bytes bytes;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (bytes.size() < count && std::chrono::steady_clock::now() < end) {
-    if (WaitReadable(s, 50) != 1) continue;
-    std::uint8_t buffer[64];
-    int n = RecvOnce(s, buffer, static_cast<int>(std::min<std::size_t>(sizeof buffer, count - bytes.size())));
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  return bytes;
-}
-
-void Send(SocketHandle s, const Bytes& bytes) {
-  ASSERT_EQ(SendOnce(s, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
-}
+void Send(SocketHandle s, const Bytes& bytes) { ASSERT_TRUE(testing::SendAll(s, bytes)); }
 
 int Count(const Texts& texts, const std::string& text) {
   return static_cast<int>(std::count(texts.begin(), texts.end(), text));

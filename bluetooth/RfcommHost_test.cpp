@@ -10,6 +10,7 @@
 #include "bluetooth/testing/FakeWorkers.h"
 #include "diag/testing/RecordingSupportLog.h"
 #include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 
 namespace tavrel {
 namespace {
@@ -18,6 +19,7 @@ using testing::EventLog;
 using testing::FakeHandsFree;
 using testing::FakeHostTransport;
 using testing::RecordingStatusPanel;
+using testing::WaitUntil;
 using testing::WorkerScript;
 using Texts = std::vector<std::string>;
 
@@ -30,17 +32,6 @@ const std::string CarUnitConnected = "rfcomm ホスト:\t[00aa:bbccddee:ch.3]か
 
 std::string WaitText(int period, int remaining) {
   return "rfcomm ホスト:\t接続待ち..." + std::to_string(period) + "回目(あと " + std::to_string(remaining) + " 秒待機)";
-}
-
-// Polls a condition for at most `boundMs`.
-template <class Condition>
-bool WaitUntil(Condition condition, int boundMs = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 struct HostFixture : ::testing::Test {
@@ -201,15 +192,18 @@ TEST_F(HostFixture, ConnectionInAPassThatEndsAPeriodComesAfterTheRestart) {
 
 // One link in a host of its own: the car unit connects at the third wait of the first cycle,
 // the worker follows its script, and the program closes in the second cycle.
-struct OneLink {
-  OneLink(const Ticks& ticks, const WorkerScript& script)
-      : env{flags, status,     ticks, transport, handsFree, testing::FakeWorkerStarter(script, flags, log),
-            {},    &supportLog} {
+// A host of its own for one case of a table: the fixture's fakes, fresh for the case.
+struct HostRig {
+  HostRig(const Ticks& ticks, const WorkerScript& script)
+      : env{flags,
+            status,
+            ticks,
+            transport,
+            handsFree,
+            testing::FakeWorkerStarter(script, flags, log),
+            [this](const std::string& line) { diagnostics.push_back(line); },
+            &supportLog} {
     flags.hostRunning = 1;
-    transport.onWait = [this](int cycle, int wait) {
-      if (cycle == 2) flags.hostRunning = 0;
-      return cycle == 1 && wait == 3 ? 1 : 0;
-    };
   }
   // False when the host thread did not end in time (it is then let go).
   bool Run() {
@@ -225,7 +219,18 @@ struct OneLink {
   FakeHostTransport transport{log};
   FakeHandsFree handsFree{log};
   testing::RecordingSupportLog supportLog;
+  std::vector<std::string> diagnostics;
   HostEnvironment env;
+};
+
+// One link in the first cycle's third wait, then the program closes in the second cycle.
+struct OneLink : HostRig {
+  OneLink(const Ticks& ticks, const WorkerScript& script) : HostRig(ticks, script) {
+    transport.onWait = [this](int cycle, int wait) {
+      if (cycle == 2) flags.hostRunning = 0;
+      return cycle == 1 && wait == 3 ? 1 : 0;
+    };
+  }
 };
 
 TEST_F(HostFixture, EveryEndOfALinkClosesItAndWaitsAgainFromPeriodOne) {
@@ -322,12 +327,11 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     const std::string step = c.step;
-    SharedFlags flags;
-    flags.hostRunning = 1;
-    RecordingStatusPanel status;
-    EventLog log;
-    FakeHostTransport transport{log};
-    FakeHandsFree handsFree{log};
+    HostRig rig(ticks, worker);
+    SharedFlags& flags = rig.flags;
+    RecordingStatusPanel& status = rig.status;
+    EventLog& log = rig.log;
+    FakeHostTransport& transport = rig.transport;
     transport.failAtCycle = [&](int cycle) { return cycle == 1 ? step : ""; };
     transport.onWait = [&](int cycle, int) {
       if (cycle == 1) return step == "Select" ? -1 : 1;
@@ -336,18 +340,7 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
     };
     Texts hostLineAtTicks;
     transport.onTick = [&](int) { hostLineAtTicks.push_back(status.Last(StatusControl::HostLine)); };
-    std::vector<std::string> diagnostics;
-    HostEnvironment env{flags,
-                        status,
-                        ticks,
-                        transport,
-                        handsFree,
-                        testing::FakeWorkerStarter(worker, flags, log),
-                        [&](const std::string& line) { diagnostics.push_back(line); }};
-    auto run = std::async(std::launch::async, [&] { RunRfcommHost(env); });
-    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(rig.Run());
 
     EXPECT_EQ(transport.cycles, 2) << "the host prepares again after the failure";
     Texts events = log.Events();
@@ -371,10 +364,10 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
     }
     const std::string local = "Local Bluetooth device is 0011aabbccdd \nServer channel = 5\n";
     if (step == "Accept") {
-      EXPECT_EQ(diagnostics, (Texts{local, "Socket bind, error 10050\n", local}));
+      EXPECT_EQ(rig.diagnostics, (Texts{local, "Socket bind, error 10050\n", local}));
     }
     if (step == "Select") {
-      EXPECT_EQ(diagnostics, (Texts{local, "Socket select, error 10050\n", local}));
+      EXPECT_EQ(rig.diagnostics, (Texts{local, "Socket select, error 10050\n", local}));
     }
   }
 }
@@ -462,20 +455,14 @@ TEST_F(HostFixture, CarUnitNamesOfTheLongestLengthShowWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SharedFlags flags;
-    flags.hostRunning = 1;
-    RecordingStatusPanel status;
-    EventLog log;
-    FakeHostTransport transport{log};
-    transport.carUnit.name = c.name;
-    transport.onWait = [&](int, int) {
-      flags.hostRunning = 0;
+    HostRig rig(ticks, worker);
+    rig.transport.carUnit.name = c.name;
+    rig.transport.onWait = [&rig](int, int) {
+      rig.flags.hostRunning = 0;
       return 0;
     };
-    FakeHandsFree handsFree{log};
-    HostEnvironment env{flags, status, ticks, transport, handsFree, {}, {}};
-    RunRfcommHost(env);
-    EXPECT_EQ(status.Texts(StatusControl::CarUnitLine), Texts{"車載器:\t\t[" + c.name + "]"});
+    ASSERT_TRUE(rig.Run());
+    EXPECT_EQ(rig.status.Texts(StatusControl::CarUnitLine), Texts{"車載器:\t\t[" + c.name + "]"});
   }
   // The longest car unit line there is, in UTF-8 bytes.
   EXPECT_EQ(std::string("車載器:\t\t[" + cases[0].name + "]").size(), 741u);

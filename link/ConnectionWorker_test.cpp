@@ -13,6 +13,7 @@
 #include "link/testing/LinkPeer.h"
 #include "link/testing/RecordingCommandSink.h"
 #include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 
 namespace tavrel {
 namespace {
@@ -77,26 +78,17 @@ class ConnectionWorkerTest : public ::testing::Test {
   }
   // True once the worker has ended, waiting at most 10 s.
   bool Ended() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ended && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!ended) return false;
+    if (!testing::WaitUntil([this] { return ended.load(); })) return false;
     worker.join();
     return true;
   }
   bool WaitForCalls(std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sink.Count() < n && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return sink.Count() >= n;
+    return testing::WaitUntil([&] { return sink.Count() >= n; });
   }
 
   // The worker writes the completed text only after its step-3 sends have returned.
   bool WaitForText(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (LinkText() != text && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return LinkText() == text;
+    return testing::WaitUntil([&] { return LinkText() == text; });
   }
 
   Bytes Read(std::size_t n) { return testing::ReadExactly(peer, static_cast<int>(n)); }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
+
 namespace tavrel {
 namespace {
 
@@ -157,8 +159,7 @@ TEST(PowerWatch, TurnedOrLargeMonitorsDoNotStartTheCount) {
 constexpr int TickMs = 200;
 
 bool WaitForPolls(const ScriptedMonitors& monitors, int count) {
-  for (int i = 0; i < 500 && monitors.polls < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return monitors.polls >= count;
+  return tavrel::testing::WaitUntil([&] { return monitors.polls >= count; }, 5000);
 }
 
 TEST(PowerWatchThread, NoThreadWhenAutoPowerOffIsOff) {

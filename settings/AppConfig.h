@@ -13,6 +13,7 @@ namespace tavrel {
 struct WindowPosition {
   int left = 32;
   int top = 32;
+  bool operator==(const WindowPosition&) const = default;
 };
 
 // [config] menu_btn, back_btn: the key chords as written in the file (eight hexadecimal
@@ -20,6 +21,7 @@ struct WindowPosition {
 struct KeyChordTexts {
   std::string menuBtn = "0111007A";
   std::string backBtn = "0111007B";
+  bool operator==(const KeyChordTexts&) const = default;
 };
 
 // [config] NMEA output and dead reckoning. An empty port name means no port.
@@ -30,6 +32,7 @@ struct NmeaSettings {
   int degreeRenewInterval = 1;
   double nsVectorAdjust = 1.025;
   double ewVectorAdjust = 1.025;
+  bool operator==(const NmeaSettings&) const = default;
 };
 
 // [config] auto_power_off (0: no power watch; 1 shut down, 2 hibernate, 3 suspend) and
@@ -37,6 +40,7 @@ struct NmeaSettings {
 struct PowerSettings {
   int autoPowerOff = 0;
   int autoPowerOffWait = 30;
+  bool operator==(const PowerSettings&) const = default;
 };
 
 struct AppConfig {
@@ -47,6 +51,7 @@ struct AppConfig {
   // [config] diag_log: 1 writes the support log beside the settings file. Not in the default
   // text: the log is for the times someone asks for it.
   int diagLog = 0;
+  bool operator==(const AppConfig&) const = default;
 };
 
 WindowPosition ReadWindowPosition(SettingsStore& settings);

@@ -20,7 +20,7 @@ TEST(AppConfig, MissingFileSectionOrKeysGiveCodeDefaults) {
         "[other]\r\nleft=5\r\nposition_renew_interval=5\r\nauto_power_off=1\r\n", "[config]\r\n[window]\r\n"}) {
     SCOPED_TRACE(text);
     FakeSettingsStore settings(text);
-    ExpectCodeDefaults(ReadAppConfig(settings));
+    EXPECT_EQ(ReadAppConfig(settings), CodeDefaults());
   }
 }
 
@@ -30,7 +30,7 @@ TEST(AppConfig, DefaultTextGivesItsValuesWithAnyLineEnd) {
   for (const char* lineEnd : {"\r\n", "\r\r\n", "\n", "\r"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
     FakeSettingsStore settings(DefaultSettingsUtf8(lineEnd));
-    ExpectDefaultFileSettings(ReadAppConfig(settings));
+    EXPECT_EQ(ReadAppConfig(settings), DefaultFileSettings());
   }
 }
 

@@ -12,7 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/testing/DefaultSettingsTable.h"
 #include "settings/testing/ExpectedSettings.h"
-#include "settings/testing/TempFolder_win32.h"
+#include "base/testing/TempFolder.h"
 #include "base/WideText.h"
 
 namespace tavrel {
@@ -45,14 +45,14 @@ struct TestFolders final : SettingsFolders {
   bool FolderExists(const std::string& path) override { return system->FolderExists(path); }
   void CreateFolder(const std::string& path) override { system->CreateFolder(path); }
   std::string appData;
-  std::unique_ptr<SettingsFolders> system = CreateSystemSettingsFolders();
+  std::unique_ptr<SettingsFolders> system = CreateSettingsFolders();
 };
 
 // What InitInstance does before the main dialog: fix the path, make sure the file exists.
 std::string StartUp(SettingsFolders& folders, DefaultSettingsResult* result = nullptr) {
   std::string iniPath = ChooseSettingsPath(folders);
   DefaultSettingsResult r =
-      EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
+      EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
   if (result) *result = r;
   return iniPath;
 }
@@ -72,21 +72,21 @@ TEST(DefaultSettingsResource, IsTheTableInShiftJisWithCrLf) {
 }
 
 TEST(StartUp, FirstStartCreatesTheFolderAndWritesTheExactBytes) {
-  TempFolder temp;
-  TestFolders folders(temp.Path());
+  testing::TempFolder temp;
+  TestFolders folders(temp.Folder());
   DefaultSettingsResult result;
   std::string iniPath = StartUp(folders, &result);
-  EXPECT_EQ(iniPath, temp.Path() + "\\Tavrel\\tavrel_config.ini");
+  EXPECT_EQ(iniPath, temp.Folder() + "\\Tavrel\\tavrel_config.ini");
   EXPECT_EQ(result, DefaultSettingsResult::Written);
   EXPECT_EQ(ReadFileBytes(iniPath), LoadDefaultSettingsText());  // CR LF, not CR CR LF
 
   auto settings = CreateSettingsStore(iniPath);
-  ExpectDefaultFileSettings(ReadAppConfig(*settings));
+  EXPECT_EQ(ReadAppConfig(*settings), DefaultFileSettings());
 }
 
 TEST(StartUp, ASecondStartLeavesTheFileUntouched) {
-  TempFolder temp;
-  TestFolders folders(temp.Path());
+  testing::TempFolder temp;
+  TestFolders folders(temp.Folder());
   std::string iniPath = StartUp(folders);
   WriteFileBytes(iniPath, "[config]\r\nauto_power_off=2\r\n");
   // An old time stamp, so that any rewrite would show even within one clock tick.
@@ -107,10 +107,10 @@ TEST(StartUp, ASecondStartLeavesTheFileUntouched) {
 }
 
 TEST(StartUp, AnEmptyFileStaysEmptyAndGivesTheCodeDefaults) {
-  TempFolder temp;
-  TestFolders folders(temp.Path());
-  CreateDirectoryW(Widen(temp.Path() + "\\Tavrel").c_str(), nullptr);
-  std::string iniPath = temp.Path() + "\\Tavrel\\tavrel_config.ini";
+  testing::TempFolder temp;
+  TestFolders folders(temp.Folder());
+  CreateDirectoryW(Widen(temp.Folder() + "\\Tavrel").c_str(), nullptr);
+  std::string iniPath = temp.Folder() + "\\Tavrel\\tavrel_config.ini";
   WriteFileBytes(iniPath, "");
   DefaultSettingsResult result;
   EXPECT_EQ(StartUp(folders, &result), iniPath);
@@ -128,10 +128,10 @@ TEST(StartUp, AnEmptyFileStaysEmptyAndGivesTheCodeDefaults) {
 }
 
 TEST(StartUp, AFileThatCannotBeOpenedIsNeitherEmptiedNorReplaced) {
-  TempFolder temp;
-  TestFolders folders(temp.Path());
-  CreateDirectoryW(Widen(temp.Path() + "\\Tavrel").c_str(), nullptr);
-  std::string iniPath = temp.Path() + "\\Tavrel\\tavrel_config.ini";
+  testing::TempFolder temp;
+  TestFolders folders(temp.Folder());
+  CreateDirectoryW(Widen(temp.Folder() + "\\Tavrel").c_str(), nullptr);
+  std::string iniPath = temp.Folder() + "\\Tavrel\\tavrel_config.ini";
   WriteFileBytes(iniPath, "[config]\r\nnmea_send_comm1=COM9\r\n");
   // Held open without sharing, as an editor saving it might.
   HANDLE held =
@@ -145,10 +145,10 @@ TEST(StartUp, AFileThatCannotBeOpenedIsNeitherEmptiedNorReplaced) {
 }
 
 TEST(StartUp, AMakersFolderThatCannotBeMadeLeavesNoFile) {
-  TempFolder temp;
+  testing::TempFolder temp;
   // A file where the folder should be: creating the folder fails, and so does the file.
-  WriteFileBytes(temp.Path() + "\\Tavrel", "not a folder");
-  TestFolders folders(temp.Path());
+  WriteFileBytes(temp.Folder() + "\\Tavrel", "not a folder");
+  TestFolders folders(temp.Folder());
   DefaultSettingsResult result;
   std::string iniPath = StartUp(folders, &result);
   EXPECT_EQ(result, DefaultSettingsResult::NotWritten);
@@ -164,7 +164,7 @@ TEST(StartUp, WithoutApplicationDataTheFileLivesBesideTheExecutable) {
 }
 
 TEST(StartUp, TheRealApplicationDataFolderIsFound) {
-  EXPECT_FALSE(CreateSystemSettingsFolders()->AppDataFolder().empty());
+  EXPECT_FALSE(CreateSettingsFolders()->AppDataFolder().empty());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "settings/AppConfig.h"
 #include "settings/testing/DefaultSettingsTable.h"
 #include "settings/testing/ExpectedSettings.h"
-#include "settings/testing/TempFolder_win32.h"
+#include "base/testing/TempFolder.h"
 #include "base/WideText.h"
 
 namespace tavrel {
@@ -36,18 +36,18 @@ std::string SettingsLines(std::string_view lineEnd) {
 }
 
 TEST(SettingsFile, EveryLineEndReadsAlike) {
-  TempFolder temp;
-  std::string path = temp.Path() + "\\tavrel_config.ini";
+  testing::TempFolder temp;
+  std::string path = temp.Folder() + "\\tavrel_config.ini";
   for (const char* lineEnd : {"\r\r\n", "\r\n", "\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
     WriteFileBytes(path, SettingsLines(lineEnd));
-    ExpectDefaultFileSettings(ReadAppConfig(*CreateSettingsStore(path)));
+    EXPECT_EQ(ReadAppConfig(*CreateSettingsStore(path)), DefaultFileSettings());
   }
 }
 
 TEST(SettingsFile, MissingKeysAndBadNumbers) {
-  TempFolder temp;
-  std::string path = temp.Path() + "\\tavrel_config.ini";
+  testing::TempFolder temp;
+  std::string path = temp.Folder() + "\\tavrel_config.ini";
   WriteFileBytes(path,
                  "[config]\r\nnmea_send_comm2=COM4\r\nposition_renew_interval=abc\r\n"
                  "ns_vector_adjust=1.5x\r\new_vector_adjust=abc\r\nauto_power_off=-1\r\n");
@@ -63,8 +63,8 @@ TEST(SettingsFile, MissingKeysAndBadNumbers) {
 }
 
 TEST(SettingsFile, WindowPositionIsWrittenAndReadBack) {
-  TempFolder temp;
-  std::string path = temp.Path() + "\\tavrel_config.ini";
+  testing::TempFolder temp;
+  std::string path = temp.Folder() + "\\tavrel_config.ini";
   WriteFileBytes(path, SettingsLines("\r\n"));
   auto settings = CreateSettingsStore(path);
   ASSERT_TRUE(WriteWindowPosition(*settings, {-1500, 200}));

@@ -1,4 +1,6 @@
 #pragma once
+// One fresh temporary folder for a test, in both builds.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,8 +13,10 @@ namespace tavrel::testing {
 class TempFolder {
  public:
   TempFolder() {
+    static std::atomic<int> made{0};
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("tavrel-test-" + std::to_string(random()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("tavrel-test-" + std::to_string(random()) + "-" + std::to_string(++made));
     std::filesystem::create_directories(path_);
   }
   ~TempFolder() {
@@ -23,6 +27,11 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::filesystem::path& Path() const { return path_; }
+  // The folder's path, UTF-8, as the program's seams take it.
+  std::string Folder() const {
+    std::u8string text = path_.u8string();
+    return std::string(text.begin(), text.end());
+  }
   // A file's path in the folder, UTF-8, as the program's seams take it.
   std::string File(const std::string& name) const {
     std::u8string text = (path_ / name).u8string();

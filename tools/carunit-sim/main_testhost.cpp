@@ -1,21 +1,18 @@
-// carunit-testhost: the link's real ConnectionWorker behind a loopback listener, so that
-// carunit-sim can be tried as a program (also as an .exe under Wine) before the product's
-// own TCP transport exists. Prints what the link shows and what dispatch hands on.
+// carunit-testhost: the link's real ConnectionWorker behind a loopback listener (the tests'
+// WorkerHost), so that carunit-sim can be tried as a program (also as an .exe under Wine).
+// Prints what the link shows and what dispatch hands on.
 //   carunit-testhost PORTFILE [--tick-ms N] [--connections N]
 // Listens on 127.0.0.1 at any free port, writes the port number to PORTFILE, and serves
 // connections one after another, ending after N of them (default 1).
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 
-#include "link/ConnectionWorker.h"
 #include "link/LinkFrames.h"
 #include "tools/carunit-sim/FrameEncoder.h"
+#include "tools/carunit-sim/testing/WorkerHost.h"
 
 namespace {
 
@@ -76,44 +73,20 @@ int main(int argc, char** argv) {
       connections = std::atoi(argv[i + 1]);
   }
   if (tickMs < 1 || connections < 1 || !SocketStartup()) return 2;
-  SocketHandle listener = ListenLoopback(0);
-  if (listener == InvalidSocket) return 3;
+  PrintingPanel status;
+  PrintingSink sink;
+  sim::testing::WorkerHost host(tickMs, &status, &sink, Print);
+  if (!host.Listening()) return 3;
   if (FILE* f = std::fopen(argv[1], "w")) {
-    std::fprintf(f, "%u\n", LocalPort(listener));
+    std::fprintf(f, "%u\n", host.port);
     std::fclose(f);
   } else {
     return 2;
   }
-
-  SharedFlags flags;
-  PrintingPanel status;
-  Ticks ticks{tickMs};
-  PrintingSink sink;
-  FrameAssembler assembler;
-  LinkContext context{flags, status, ticks, sink, assembler};
-  flags.hostRunning = 1;
-  for (int n = 0; n < connections; ++n) {
-    SocketHandle s = AcceptOne(listener);
-    if (s == InvalidSocket) return 3;
-    Print("host connection " + std::to_string(n + 1));
-    flags.linkLost = 0;
-    flags.linkActive = 1;
-    std::atomic<bool> done{false};
-    unsigned code = 0;
-    std::thread worker([&] {
-      code = ConnectionWorker(s, context);
-      done = true;
-    });
-    // As the host thread does: end the link once the worker reports the car unit lost.
-    while (!done) {
-      if (flags.linkLost) flags.linkActive = 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
-    }
-    worker.join();
-    CloseSocket(s);
-    Print("host worker ended with " + std::to_string(code) + ", connection closed");
+  // The shell that starts it bounds its run.
+  while (!host.WaitForConnections(connections)) {
   }
-  CloseSocket(listener);
+  host.Stop();
   SocketCleanup();
   return 0;
 }

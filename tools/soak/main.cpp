@@ -18,9 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/testing/WaitUntil.h"
+#include "receive/testing/CommandSamples.h"
 #include "receive/testing/ReceivePathRig.h"
 #include "link/testing/LinkPeer.h"
 #include "bluetooth/LoopbackTransport.h"
+#include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/LinkFrames.h"
 
@@ -98,16 +101,6 @@ struct Program {
 
 // --- The car unit's side ----------------------------------------------------------------------
 
-template <class Condition>
-bool WaitUntil(Condition condition, int boundMs = BoundMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(boundMs);
-  while (!condition()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 bool Same(const Bytes& bytes, const std::uint8_t* frame, std::size_t size) {
   return bytes.size() == size && std::memcmp(bytes.data(), frame, size) == 0;
 }
@@ -121,11 +114,7 @@ Bytes Burst(int cycle) {
   for (int i = 0; i < 12; ++i)
     add(WireFrame({0x43, 0, 0, 0x40, 1, 0, c, static_cast<std::uint8_t>(i * 9), 0x20, static_cast<std::uint8_t>(i)}));
   add(WireFrame({0x43, 0, 0, 0x40, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));  // released
-  Bytes vehicle(85, 0);
-  vehicle[0] = 0x31;
-  vehicle[1] = vehicle[5] = 0x80;
-  vehicle[17] = 0x40, vehicle[18] = 0xFF, vehicle[19] = 0x5C;  // 128448 arc-seconds north
-  add(WireFrame(vehicle));
+  add(WireFrame(VehicleBytes(VehicleBody::Satellite(128448, 0))));  // 35.68 degrees north
   add(WireFrame({0x61, 0x00}));
   add(WireFrame({0x41, 0x00, 0x01}));  // home pressed
   add(WireFrame({0x51, 0x00, 0x03}));  // next track

@@ -1,7 +1,9 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "base/Socket.h"
 #include "link/testing/RecordingCommandSink.h"
 #include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 
 namespace tavrel::sim::testing {
 
@@ -17,9 +20,15 @@ namespace tavrel::sim::testing {
 // socket closed after the worker has ended. A short tick keeps every wait brief; it must
 // stay above a tenth of the simulator's quiet window, or the worker's ten-tick receive wait
 // runs out in the middle of a scenario and Step1Frame comes unasked.
+//
+// The worker's status texts and commands go to the host's recording fakes, or to the panel
+// and sink given; `note`, when given, hears of each connection and each worker's end.
 class WorkerHost {
  public:
-  explicit WorkerHost(int tickMs = 50) {
+  using Note = std::function<void(const std::string& line)>;
+
+  explicit WorkerHost(int tickMs = 50, StatusPanel* panel = nullptr, CommandSink* commands = nullptr, Note note = {})
+      : context{flags, panel ? *panel : status, ticks, commands ? *commands : sink, assembler}, note_(std::move(note)) {
     ticks.ms = tickMs;
     listener_ = ListenLoopback(0);
     port = LocalPort(listener_);
@@ -38,18 +47,14 @@ class WorkerHost {
   }
 
   bool Listening() const { return listener_ != InvalidSocket && port != 0; }
-  int Connections() const { return connections_; }
   // Exit codes of the workers that have ended, in order.
   std::vector<unsigned> ExitCodes() {
     std::lock_guard<std::mutex> lock(mutex_);
     return exitCodes_;
   }
   // Waits (bounded) until n connections have ended.
-  bool WaitForConnections(int n, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (connections_ < n && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return connections_ >= n;
+  bool WaitForConnections(int n, int timeoutMs = tavrel::testing::WaitBoundMs) {
+    return tavrel::testing::WaitUntil([&] { return connections_ >= n; }, timeoutMs);
   }
 
   SharedFlags flags;
@@ -57,7 +62,7 @@ class WorkerHost {
   Ticks ticks;
   tavrel::testing::RecordingCommandSink sink;
   FrameAssembler assembler;
-  LinkContext context{flags, status, ticks, sink, assembler};
+  LinkContext context;
   std::uint16_t port = 0;
 
  private:
@@ -66,6 +71,7 @@ class WorkerHost {
       if (listener_ == InvalidSocket || WaitReadable(listener_, 20) != 1) continue;
       SocketHandle s = AcceptOne(listener_);
       if (s == InvalidSocket) continue;
+      if (note_) note_("host connection " + std::to_string(connections_ + 1));
       flags.linkLost = 0;
       flags.linkActive = 1;
       std::atomic<bool> done{false};
@@ -81,6 +87,7 @@ class WorkerHost {
       worker.join();
       flags.linkActive = 0;
       CloseSocket(s);
+      if (note_) note_("host worker ended with " + std::to_string(code) + ", connection closed");
       {
         std::lock_guard<std::mutex> lock(mutex_);
         exitCodes_.push_back(code);
@@ -89,6 +96,7 @@ class WorkerHost {
     }
   }
 
+  Note note_;
   SocketHandle listener_ = InvalidSocket;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
