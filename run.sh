@@ -25,20 +25,14 @@ done
 cd "$(dirname "$0")"
 root=$(pwd)
 . tools/env.sh
-. tools/e2e/e2e_env.sh
 # Other folders for the two builds and the run (a developer beside others): environment.
 windows_build=${TAVREL_WINDOWS_BUILD:-$root/build/windows}
 native_build=${TAVREL_NATIVE_BUILD:-$root/build/native}
 run_dir=${TAVREL_RUN_DIR:-$root/build/run}
-e2e_init "$run_dir"
+tavrel_use_work "$run_dir"
 
 stopping=0
-cleanup() {
-  trap '' INT TERM
-  e2e_cleanup
-  tavrel_stop
-}
-trap cleanup EXIT
+trap tavrel_cleanup EXIT
 trap 'stopping=1' INT TERM
 say() { printf '%s %s\n' "$(date +%H:%M:%S)" "$*"; }
 
@@ -57,25 +51,24 @@ keyhook=$windows_build/tools/keyhook/keyhook.exe
 sim=$native_build/tools/carunit-sim/carunit-sim
 
 tavrel_start_display || exit 1
-trap cleanup EXIT  # after the display's own trap, which cleanup calls
 echo "== Wine prefix $WINEPREFIX on display $DISPLAY"
 tavrel_make_prefix "$run_dir/wineboot.log" && tavrel_configure_prefix "$run_dir" || exit 1
 tavrel_keep_wineserver
 
 com=5
-e2e_write_settings COM$com || exit 1
+tavrel_write_settings COM$com || exit 1
 tavrel_bind_com $com "$run_dir" "$run_dir/com$com.raw" || exit 1
 tavrel_start_gpsd "$run_dir/tty$com" "$run_dir/gpsd.json" "$run_dir" || exit 1
 port=$(tavrel_free_port) || { echo "no free TCP port" >&2; exit 1; }
 limit=$((seconds > 0 ? seconds + 120 : 0))
-e2e_start_keyhook "$keyhook" "$run_dir/keys.txt" $((seconds > 0 ? seconds + 120 : 86400)) || exit 1
-e2e_start_tavrel "$tavrel" "$port" "$limit"
-e2e_probe "$probe" wait-window 120 || { echo "tavrel.exe showed no window" >&2; exit 1; }
+tavrel_start_keyhook "$keyhook" "$run_dir/keys.txt" $((seconds > 0 ? seconds + 120 : 86400)) || exit 1
+tavrel_start_program "$limit" "$tavrel" --link-tcp "$port"
+tavrel_probe "$probe" wait-window 120 || { echo "tavrel.exe showed no window" >&2; exit 1; }
 say "tavrel.exe --link-tcp $port is up; NMEA on COM$com -> $run_dir/tty$com -> gpsd"
 
 "$sim" --connect "127.0.0.1:$port" --scenario demo --seconds 0 >"$run_dir/carunit-sim.log" 2>&1 </dev/null &
 sim_pid=$!
-e2e_pids+=($sim_pid)
+tavrel_pids+=($sim_pid)
 say "carunit-sim plays the demo drive (log: $run_dir/carunit-sim.log)"
 
 # What changed since the last look: status lines, gpsd's position, new key events, the
@@ -92,7 +85,7 @@ key_name() {
   esac
 }
 report_changes() {
-  if e2e_probe "$probe" text carUnitLine text hostLine text linkLine; then
+  if tavrel_probe "$probe" text carUnitLine text hostLine text linkLine; then
     local n=0 line
     while IFS= read -r line; do
       if [ "${shown_status[$n]:-}" != "$line" ]; then
@@ -140,22 +133,22 @@ while [ $stopping -eq 0 ]; do
   report_changes
   now=$(date +%s)
   if [ $shot_taken -eq 0 ] && [ $((now - start)) -ge 15 ]; then
-    e2e_screenshot "$probe" "$shot" && say "screenshot: $shot"
+    tavrel_screenshot "$probe" "$shot" && say "screenshot: $shot"
     shot_taken=1
   fi
   [ "$seconds" -gt 0 ] && [ $((now - start)) -ge "$seconds" ] && break
-  e2e_alive "$e2e_tavrel_pid" || { say "tavrel.exe has ended"; break; }
-  e2e_alive "$sim_pid" || { say "carunit-sim has ended"; break; }
+  tavrel_alive "$tavrel_exe_pid" || { say "tavrel.exe has ended"; break; }
+  tavrel_alive "$sim_pid" || { say "carunit-sim has ended"; break; }
   sleep 1
 done
 
 echo "== stopping"
 trap '' INT
-e2e_alive "$e2e_tavrel_pid" && e2e_screenshot "$probe" "$shot" && say "screenshot: $shot"
+tavrel_alive "$tavrel_exe_pid" && tavrel_screenshot "$probe" "$shot" && say "screenshot: $shot"
 kill "$sim_pid" 2>/dev/null
 status=0
-if e2e_alive "$e2e_tavrel_pid"; then
-  if e2e_probe "$probe" close answer yes 15 && tavrel_wait 150 e2e_gone "$e2e_tavrel_pid"; then
+if tavrel_alive "$tavrel_exe_pid"; then
+  if tavrel_probe "$probe" close answer yes 15 && tavrel_wait 150 tavrel_gone "$tavrel_exe_pid"; then
     say "tavrel.exe closed through its quit prompt"
   else
     say "tavrel.exe did not close; ending it"

@@ -16,7 +16,7 @@ summary=()
 run() {  # run <label> <command...>
   echo "== $1"
   shift
-  if "$@"; then summary+=("ok      $*"); else summary+=("FAILED  $*"); status=1; fi
+  if "$@"; then summary+=("ok      $*"); else summary+=("FAILED: $*"); status=1; fi
 }
 
 run "native: configure" cmake --preset native

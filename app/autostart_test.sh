@@ -10,16 +10,10 @@ tavrel=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-tavrel_fresh_wine
 export LC_ALL=C.UTF-8  # winprobe's answers are UTF-8
-
-tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
-tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
-
-tavrel_probe_helpers
+tavrel_window_test 1280x1024
 
 for exe in tavrel.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
-tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
 
 task_file="$WINEPREFIX/drive_c/windows/system32/tasks/Tavrel"
 ini="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel/tavrel_config.ini"
@@ -30,13 +24,13 @@ task_gone() { [ ! -e "$task_file" ]; }
 # The main dialog would wait for a user and a message box for its OK: either one would keep the
 # program from ending inside the bound.
 autostart() {
-  timeout -k 5 90 wine "$tavrel" --autostart "$1" >"$fresh_work/autostart.out" 2>&1 </dev/null
+  timeout -k 5 90 wine "$tavrel" --autostart "$1" >"$tavrel_work/autostart.out" 2>&1 </dev/null
   echo $?
 }
 
 tavrel_pid=
 start_tavrel() {  # start_tavrel <args...>
-  timeout -k 5 300 wine "$tavrel" "$@" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+  timeout -k 5 300 wine "$tavrel" "$@" >"$tavrel_work/tavrel.out" 2>&1 </dev/null &
   tavrel_pid=$!
 }
 
@@ -129,7 +123,6 @@ expect "failure exit code" "$(ended_with 30)" 1
 task_gone || fail "a task file appeared without the task service"
 
 if [ $failures -gt 0 ]; then
-  echo "--- tavrel output"; cat "$fresh_work/tavrel.out" "$fresh_work/autostart.out"
-  exit 1
+  echo "--- tavrel output"; cat "$tavrel_work/tavrel.out" "$tavrel_work/autostart.out"
 fi
-echo "start at logon: all checks passed"
+tavrel_verdict "start at logon"

@@ -12,19 +12,13 @@ probe=$2
 sim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-tavrel_fresh_wine
 export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
+tavrel_window_test 1280x1024
 
-tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
-tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
-
-tavrel_probe_helpers
-
-# Debian's Wine reports Windows 7 unless told otherwise. With no window manager on Xvfb, Wine
-# waits two seconds for one whenever a managed window is hidden; unmanaged windows are drawn
-# by Wine itself, caption included.
+# With no window manager on Xvfb, Wine waits two seconds for one whenever a managed window is
+# hidden; unmanaged windows are drawn by Wine itself, caption included. tavrel61.exe is the
+# program on an old Windows: the one program whose version is not the prefix's.
 for exe in tavrel.exe tavrel61.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
-tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
 tavrel_wine_setting 'AppDefaults\tavrel61.exe' Version win7
 
 ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
@@ -34,7 +28,7 @@ printf '[config]\r\nauto_power_off=0\r\n[window]\r\nleft=123\r\ntop=77\r\n' >"$i
 
 tavrel_pid=
 start_tavrel() {  # start_tavrel <exe> <args...>
-  timeout -k 5 300 wine "$@" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+  timeout -k 5 300 wine "$@" >"$tavrel_work/tavrel.out" 2>&1 </dev/null &
   tavrel_pid=$!
 }
 
@@ -54,7 +48,7 @@ wait_ended() {
 
 ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
 
-port=$(tavrel_free_port) || { echo "no free port"; exit 1; }
+port=$(tavrel_free_port) || die "no free port"
 echo "== start: the window, its position, its texts and the notification-area icon"
 start_tavrel "$tavrel" --link-tcp $port
 # The host thread writes its first texts once the dialog's initialisation is over.
@@ -108,7 +102,7 @@ expect "visible after EXIT and a left click" "$(probe tray left sleep 500 visibl
 
 echo "== a link with the car unit simulator, then Yes: the program ends promptly"
 timeout -k 5 120 wine "$sim" --connect 127.0.0.1:$port --scenario demo --seconds 0 \
-  >"$fresh_work/sim.out" 2>&1 </dev/null &
+  >"$tavrel_work/sim.out" 2>&1 </dev/null &
 sim_pid=$!
 out=$(probe wait-text linkLine '\t\t<リンク完了>' 60 wait-text detailText 'BUTTON: *' 60 \
   wait-text hostLine 'rfcomm ホスト:\t[0000:7f000001:ch.*' 10)
@@ -120,7 +114,7 @@ echo "ended ${ms} ms after Yes"
 # stopped by itself when the program ends sooner.
 [ "$ms" != never ] && [ "$ms" -lt 4800 ] || fail "the program took ${ms} ms to end during a link"
 wait "$sim_pid" 2>/dev/null
-grep -q "host closed the connection" "$fresh_work/sim.out" || fail "the simulator did not see the link end"
+grep -q "host closed the connection" "$tavrel_work/sim.out" || fail "the simulator did not see the link end"
 
 echo "== next start: the saved position is used"
 start_tavrel "$tavrel" --link-tcp "$(tavrel_free_port)"
@@ -131,8 +125,8 @@ ms=$(wait_ended 30)
 [ "$ms" != never ] && [ "$ms" -lt 4800 ] || fail "the program took ${ms} ms to end while waiting"
 
 echo "== Windows 7: the version message, then an idle window that still quits"
-cp "$tavrel" "$fresh_work/tavrel61.exe"
-start_tavrel "$fresh_work/tavrel61.exe" --link-tcp "$(tavrel_free_port)"
+cp "$tavrel" "$tavrel_work/tavrel61.exe"
+start_tavrel "$tavrel_work/tavrel61.exe" --link-tcp "$(tavrel_free_port)"
 out=$(probe wait-window 60 msgbox 30 sleep 1500 visible text carUnitLine text hostLine text linkLine tray-icon)
 expect_lines "old Windows" "$out" window tavrel61 "Windows 8以降のOSが必要です" 1 \
   '車載器:\t\t見つかりません' 'rfcomm ホスト:\tなし' "" 0
@@ -144,7 +138,6 @@ ms=$(wait_ended 30)
 [ "$ms" != never ] || fail "the idle window did not quit"
 
 if [ $failures -gt 0 ]; then
-  echo "--- tavrel output"; cat "$fresh_work/tavrel.out"
-  exit 1
+  echo "--- tavrel output"; cat "$tavrel_work/tavrel.out"
 fi
-echo "main window: all checks passed"
+tavrel_verdict "main window"

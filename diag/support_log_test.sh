@@ -13,15 +13,8 @@ probe=$2
 sim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-tavrel_fresh_wine
 export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
-
-tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
-tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
-# Debian's Wine reports Windows 7 unless told otherwise.
-tavrel_wine_setting 'AppDefaults\tavrel.exe' Version win10
-
-tavrel_probe_helpers
+tavrel_window_test 1280x1024
 
 ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
 ini="$ini_dir/tavrel_config.ini"
@@ -30,7 +23,7 @@ mkdir -p "$ini_dir"
 
 tavrel_pid=
 start_tavrel() {
-  timeout -k 5 300 wine "$tavrel" "$@" >"$fresh_work/tavrel.out" 2>&1 </dev/null &
+  timeout -k 5 300 wine "$tavrel" "$@" >"$tavrel_work/tavrel.out" 2>&1 </dev/null &
   tavrel_pid=$!
 }
 # quit_tavrel: Yes to the quit prompt; fails when the program does not end within 30 s.
@@ -51,18 +44,18 @@ line_of() { log_lines | grep -nF -- "$1" | cut -d: -f1 | awk -v after="${2:-0}" 
 
 echo "== diag_log=1: a session with a lost link and a link ended by quitting"
 printf '[config]\r\ndiag_log=1\r\nauto_power_off=0\r\n[window]\r\nleft=40\r\ntop=50\r\n' >"$ini"
-port=$(tavrel_free_port) || exit 1
+port=$(tavrel_free_port) || die "no free port"
 started=$(date +%s)
 start_tavrel --link-tcp "$port"
 probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 >/dev/null || fail "the window did not come up"
 
 # The handshake only: the simulator then leaves, and the worker finds the car unit gone.
-timeout -k 5 120 wine "$sim" --connect "127.0.0.1:$port" --scenario handshake >"$fresh_work/sim1.out" 2>&1 </dev/null ||
-  fail "the first simulator run failed: $(cat "$fresh_work/sim1.out")"
+timeout -k 5 120 wine "$sim" --connect "127.0.0.1:$port" --scenario handshake >"$tavrel_work/sim1.out" 2>&1 </dev/null ||
+  fail "the first simulator run failed: $(cat "$tavrel_work/sim1.out")"
 tavrel_wait 300 logged "link end: link lost" || fail "no lost link in the log"
 
 timeout -k 5 180 wine "$sim" --connect "127.0.0.1:$port" --scenario demo --seconds 0 \
-  >"$fresh_work/sim2.out" 2>&1 </dev/null &
+  >"$tavrel_work/sim2.out" 2>&1 </dev/null &
 sim_pid=$!
 probe wait-text linkLine '\t\t<リンク完了>' 60 >/dev/null || fail "the second link did not complete"
 quit_tavrel || fail "tavrel.exe did not end after Yes"
@@ -109,7 +102,7 @@ else
 fi
 
 echo "== no diag_log: no log"
-cp "$log" "$fresh_work/session.log" 2>/dev/null
+cp "$log" "$tavrel_work/session.log" 2>/dev/null
 rm -f "$log"
 printf '[config]\r\nauto_power_off=0\r\n' >"$ini"
 start_tavrel --link-tcp "$((port + 1))"
@@ -128,8 +121,7 @@ quit_tavrel || fail "tavrel.exe did not end after Yes with an unwritable log"
 [ -d "$log" ] || fail "the folder in the log's place was touched"
 
 if [ $failures -gt 0 ]; then
-  echo "--- tavrel.log of the session"; cat "$fresh_work/session.log" 2>/dev/null
-  echo "--- tavrel output"; cat "$fresh_work/tavrel.out"
-  exit 1
+  echo "--- tavrel.log of the session"; cat "$tavrel_work/session.log" 2>/dev/null
+  echo "--- tavrel output"; cat "$tavrel_work/tavrel.out"
 fi
-echo "support log: all checks passed"
+tavrel_verdict "support log"

@@ -9,43 +9,34 @@ build=$3
 wine=${WINE:-wine}
 . "$(dirname "$0")/../tools/env.sh"
 tavrel_wine_env
+tavrel_temp_work "$build"
+work=$tavrel_work
 
-work=$(mktemp -d "$build/input-keyhook.XXXXXX")
-hook_pid=
-cleanup() {
-  if [ -n "$hook_pid" ]; then
-    kill "$hook_pid" 2>/dev/null
-    wait "$hook_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
+# stop <what>: the output so far, and the test ends.
+stop() {
   for f in "$work"/*; do echo "--- $(basename "$f")"; cat "$f"; done >&2
-  exit 1
+  die "$@"
 }
 
 events="$work/events.txt"
 win_events=$(tavrel_winpath "$events")
 timeout -k 5 240 "$wine" "$keyhook" "$win_events" 200 >"$work/keyhook.out" 2>"$work/keyhook.err" </dev/null &
-hook_pid=$!
-tavrel_wait 1200 grep -q '^# ready' "$events" 2>/dev/null || fail "keyhook did not get its hook in place"
+tavrel_pids+=($!)
+tavrel_wait 1200 grep -q '^# ready' "$events" 2>/dev/null || stop "keyhook did not get its hook in place"
 
 timeout -k 5 120 "$wine" "$probe" keys >"$work/keys.out" 2>"$work/keys.err" </dev/null
 rc=$?
-[ $rc -eq 0 ] || fail "input-probe keys ended with $rc"
-grep -q '^keys done' "$work/keys.out" || fail "input-probe keys did not finish"
+[ $rc -eq 0 ] || stop "input-probe keys ended with $rc"
+grep -q '^keys done' "$work/keys.out" || stop "input-probe keys did not finish"
 
 # No touch functions under Wine: the touch path must run through and inject nothing.
 timeout -k 5 120 "$wine" "$probe" touch >"$work/touch.out" 2>"$work/touch.err" </dev/null
 rc=$?
-[ $rc -eq 0 ] || fail "input-probe touch ended with $rc"
-grep -q '^touch done' "$work/touch.out" || fail "input-probe touch did not keep running"
+[ $rc -eq 0 ] || stop "input-probe touch ended with $rc"
+grep -q '^touch done' "$work/touch.out" || stop "input-probe touch did not keep running"
 # Bound at run time, never imported: otherwise the program would not load without them.
 if x86_64-w64-mingw32-objdump -p "$probe" | grep -E 'InitializeTouchInjection|InjectTouchInput'; then
-  fail "the touch functions are imported statically"
+  stop "the touch functions are imported statically"
 fi
 
 # Home tap; the default menu chord (Alt, Ctrl, Shift down with the extended flag, F11 down and
@@ -66,11 +57,12 @@ vk=5B scan=5B ext=0 up=1 injected=1
 vk=B3 ext=0 up=0 injected=1
 vk=B3 ext=0 up=1 injected=1"
 count_events() { [ "$(grep -c '^vk=' "$events")" -ge 14 ]; }
-tavrel_wait 300 count_events || fail "fewer key events than expected"
+tavrel_wait 300 count_events || stop "fewer key events than expected"
 # The media key's scan code depends on the keyboard layout: not compared.
 actual=$(grep '^vk=' "$events" | sed -E 's/ flags=[0-9A-F]+//; s/ msg=.*//; s/^(vk=B3) scan=[0-9A-F]+/\1/')
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2
-  fail "key events differ"
+  stop "key events differ"
 fi
 echo "keyhook saw the expected 14 events; touch path ran without touch injection"
+tavrel_verdict "key hook"

@@ -9,24 +9,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
 tavrel_fresh_wine
 
-status=0
 check() {  # check <screen> <expected 0|1>
-  tavrel_xvfb "$1" 170 230 "$fresh_work" || return 1
+  tavrel_xvfb "$1" 170 230 "$tavrel_work" || return 1
   tavrel_restart_wineserver
-  timeout 120 wine "$probe" >"$fresh_work/out" 2>"$fresh_work/err" </dev/null
+  timeout 120 wine "$probe" >"$tavrel_work/out" 2>"$tavrel_work/err" </dev/null
   local got
-  got=$(sed -n 's/^car unit monitor: \([01]\).*/\1/p' "$fresh_work/out")
-  echo "screen $1: $(tr '\n' ' ' <"$fresh_work/out")"
+  got=$(sed -n 's/^car unit monitor: \([01]\).*/\1/p' "$tavrel_work/out")
+  echo "screen $1: $(tr '\n' ' ' <"$tavrel_work/out")"
   if [ "$got" != "$2" ]; then
-    echo "FAILED: screen $1 gave car unit monitor '$got', expected $2" >&2
-    status=1
+    fail "screen $1 gave car unit monitor '$got', expected $2"
   fi
 }
 
-tavrel_xvfb 800x480 170 230 "$fresh_work" || exit 1
-tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
-check 800x480 1
-check 1280x1024 0
-check 720x480 1
-[ $status -eq 0 ] && echo "car monitor test passed"
-exit $status
+tavrel_xvfb 800x480 170 230 "$tavrel_work" || die "no Xvfb"
+tavrel_make_prefix "$tavrel_work/wineboot.log" || die "no Wine prefix"
+check 800x480 1 || fail "no Xvfb of 800x480"
+check 1280x1024 0 || fail "no Xvfb of 1280x1024"
+check 720x480 1 || fail "no Xvfb of 720x480"
+tavrel_verdict "car monitor"

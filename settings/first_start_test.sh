@@ -9,19 +9,16 @@ probe=$2
 expected=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-tavrel_fresh_wine
-
-tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
-tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
-# A new prefix reports Windows 7; the program wants 8 or later to start up fully.
-tavrel_configure_prefix "$fresh_work" || exit 1
+# A new prefix reports Windows 7; the window test's prefix reports 10, as the program wants 8
+# or later to start up fully.
+tavrel_window_test 1280x1024
 
 ini_file() { ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Tavrel/tavrel_config.ini 2>/dev/null | head -1; }
 
 # run_once: starts tavrel.exe, waits for its settings file, closes the window as a user
 # would, and waits for the program to end.
 run_once() {
-  timeout -k 5 180 wine "$tavrel" >"$fresh_work/tavrel.out" 2>"$fresh_work/tavrel.err" </dev/null &
+  timeout -k 5 180 wine "$tavrel" >"$tavrel_work/tavrel.out" 2>"$tavrel_work/tavrel.err" </dev/null &
   local pid=$!
   local ini=""
   for _ in $(seq 600); do
@@ -30,37 +27,31 @@ run_once() {
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
-  timeout 90 wine "$probe" quit 60 >"$fresh_work/close.out" 2>/dev/null </dev/null
+  timeout 90 wine "$probe" quit 60 >"$tavrel_work/close.out" 2>/dev/null </dev/null
   local closed=$?
-  cat "$fresh_work/close.out"
+  cat "$tavrel_work/close.out"
   for _ in $(seq 300); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 $pid 2>/dev/null; then
-    echo "FAILED: tavrel.exe did not end after its window was closed" >&2
     kill $pid 2>/dev/null
-    return 1
+    die "tavrel.exe did not end after its window was closed"
   fi
-  [ $closed -eq 0 ] || { echo "FAILED: the window could not be closed" >&2; return 1; }
-  return 0
+  [ $closed -eq 0 ] || die "the window could not be closed"
 }
 
-[ -z "$(ini_file)" ] || { echo "FAILED: a settings file exists before the first start" >&2; exit 1; }
-run_once || exit 1
+[ -z "$(ini_file)" ] || die "a settings file exists before the first start"
+run_once
 ini=$(ini_file)
-[ -n "$ini" ] || { echo "FAILED: no %APPDATA%\\Tavrel\\tavrel_config.ini" >&2; exit 1; }
-if ! cmp "$ini" "$expected"; then
-  echo "FAILED: the settings file differs from the default text" >&2
-  exit 1
-fi
+[ -n "$ini" ] || die "no %APPDATA%\\Tavrel\\tavrel_config.ini"
+cmp "$ini" "$expected" || die "the settings file differs from the default text"
 echo "first start wrote $ini ($(stat -c %s "$ini") bytes, CR LF line ends)"
 
 # Second start: the file is only opened, never rewritten.
 touch -d '2001-02-03 04:05:06' "$ini"
 before=$(stat -c %Y "$ini")
-run_once || exit 1
-cmp "$ini" "$expected" || { echo "FAILED: the second start changed the file" >&2; exit 1; }
-[ "$(stat -c %Y "$ini")" = "$before" ] || { echo "FAILED: the second start rewrote the file" >&2; exit 1; }
-echo "second start left the file untouched"
-echo "first start test passed"
+run_once
+cmp "$ini" "$expected" || fail "the second start changed the file"
+[ "$(stat -c %Y "$ini")" = "$before" ] || fail "the second start rewrote the file"
+tavrel_verdict "first start"

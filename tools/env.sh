@@ -1,11 +1,39 @@
 # The one shell library of test.sh, run.sh, the shell tests and the end-to-end suite: packages,
-# Xvfb, Wine prefixes (made, configured, one wineserver kept alive), pty pairs bound to COM
-# ports, gpsd, and bounded waits. Sourced, not run. Every wait is bounded; every process
-# started here is recorded by its pid and ended by tavrel_end_pids or tavrel_stop.
+# Xvfb, Wine prefixes (made, configured, one wineserver kept alive), a work folder, pty pairs
+# bound to COM ports, gpsd, the programs under test and the probes that read them, bounded
+# waits and failed checks. Sourced, not run; nothing else is sourced. Every wait is bounded;
+# every process started here, or by a test that adds its pid to tavrel_pids, is ended by
+# tavrel_cleanup, the one clean-up.
 
 tavrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-tavrel_pids=()
+tavrel_pids=()        # every process to end at the clean-up
 tavrel_xvfb_pids=()
+tavrel_links=()       # COM ports bound in a prefix that outlives the test
+tavrel_work=          # the test's folder: logs, pty links, a fresh prefix
+tavrel_work_owned=0   # 1: made here, removed at the clean-up
+tavrel_prefix_owned=0 # 1: the prefix's wineserver is ended at the clean-up
+tavrel_exe_pid=       # the program started by tavrel_start_program
+
+# A failed check: one line "FAILED: <what>" on standard error, counted in $failures. die: a
+# failed step that everything after it needs; the test ends at once. tavrel_verdict <name>:
+# the test's last line and its status.
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+die() {
+  fail "$@"
+  exit 1
+}
+tavrel_verdict() {
+  if [ "$failures" -eq 0 ]; then
+    echo "$1: all checks passed"
+    return 0
+  fi
+  echo "$1: $failures checks failed" >&2
+  return 1
+}
 
 TAVREL_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine wine64 xvfb x11-utils x11-apps
@@ -75,7 +103,7 @@ tavrel_xvfb_answers() { kill -0 "$1" 2>/dev/null && DISPLAY=:$2 xdpyinfo >/dev/n
 tavrel_start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
   tavrel_xvfb "${TAVREL_SCREEN:-1280x1024x24}" 90 120 || return 1
-  trap 'tavrel_stop' EXIT
+  trap tavrel_cleanup EXIT
 }
 
 # tavrel_wine_env [prefix]: the Wine environment of every run, for the given prefix (its own
@@ -84,6 +112,7 @@ tavrel_wine_env() {
   if [ -n "${1:-}" ]; then
     export WINEPREFIX=$1
     unset WINESERVER
+    tavrel_prefix_owned=1
   else
     export WINEPREFIX="${WINEPREFIX:-$tavrel_root/build/wineprefix}"
   fi
@@ -156,28 +185,49 @@ tavrel_start_wine() {
     tavrel_make_prefix || return 1
   fi
   tavrel_keep_wineserver
-  trap 'tavrel_stop' EXIT
+  tavrel_prefix_owned=1
+  trap tavrel_cleanup EXIT
 }
 
-# tavrel_fresh_wine: a new temporary folder $fresh_work for a fresh prefix ($fresh_work/prefix,
-# made by tavrel_make_prefix once a display is up) and the test's files; on exit the prefix's
-# wineserver, the Xvfbs and the processes started here end and the folder goes.
+# tavrel_temp_work [parent]: a new temporary folder $tavrel_work for the test's files, removed
+# with everything else at the clean-up on exit.
+tavrel_temp_work() {
+  tavrel_work=$(mktemp -d ${1:+"$1/tavrel-test.XXXXXX"})
+  tavrel_work_owned=1
+  trap tavrel_cleanup EXIT
+}
+
+# tavrel_use_work <dir>: $tavrel_work is this folder (kept), with its own prefix <dir>/prefix.
+tavrel_use_work() {
+  tavrel_work=$1
+  mkdir -p "$tavrel_work"
+  tavrel_wine_env "$tavrel_work/prefix"
+}
+
+# tavrel_fresh_wine: a temporary $tavrel_work with a fresh prefix $tavrel_work/prefix (made by
+# tavrel_make_prefix once a display is up); on exit the prefix's wineserver, the Xvfbs and the
+# processes started here end and the folder goes.
 tavrel_fresh_wine() {
-  fresh_work=$(mktemp -d)
-  tavrel_wine_env "$fresh_work/prefix"
-  trap tavrel_fresh_cleanup EXIT
+  tavrel_temp_work
+  tavrel_wine_env "$tavrel_work/prefix"
 }
 
-tavrel_fresh_cleanup() {
-  WINEPREFIX=$fresh_work/prefix timeout 30 wineserver -k >/dev/null 2>&1 </dev/null
-  tavrel_end_pids
-  tavrel_stop_xvfb
-  rm -rf "$fresh_work"
+# tavrel_window_test <screen>: everything a test of the window needs before its first program:
+# a fresh prefix on its own Xvfb of that size, booted, configured (Windows 10, Japanese fonts,
+# frames drawn by Wine: tavrel_configure_prefix, the one place the version is set), and the
+# probe helpers for winprobe in $probe.
+tavrel_window_test() {
+  tavrel_fresh_wine
+  tavrel_xvfb "$1" 170 230 "$tavrel_work" || die "no Xvfb"
+  tavrel_make_prefix "$tavrel_work/wineboot.log" || die "no Wine prefix"
+  tavrel_configure_prefix "$tavrel_work" || die "the prefix could not be configured"
+  tavrel_probe_helpers
 }
 
 # tavrel_bind_com <n> <dir> [dump file]: a pty pair; COMn of $WINEPREFIX is one end,
 # <dir>/tty<n> the other (for Linux programs). With a dump file, everything that passes is also
-# written there. (Not for $(...): the pair's socat would hold the substitution open.)
+# written there. The binding goes at the clean-up. (Not for $(...): the pair's socat would hold
+# the substitution open.)
 tavrel_bind_com() {
   local n=$1 dir=$2
   socat ${3:+-r "$3"} PTY,raw,echo=0,link="$dir/com$n" PTY,raw,echo=0,link="$dir/tty$n" \
@@ -187,6 +237,16 @@ tavrel_bind_com() {
     { echo "socat made no pty pair for COM$n" >&2; return 1; }
   mkdir -p "$WINEPREFIX/dosdevices"
   ln -sfn "$(readlink -f "$dir/com$n")" "$WINEPREFIX/dosdevices/com$n"
+  tavrel_links+=("$WINEPREFIX/dosdevices/com$n")
+}
+
+# tavrel_nmea <text between $ and *>: the sentence with its checksum and CR LF.
+tavrel_nmea() {
+  local text=$1 sum=0 i
+  for ((i = 0; i < ${#text}; i++)); do
+    sum=$((sum ^ $(printf '%d' "'${text:i:1}")))
+  done
+  printf '$%s*%02X\r\n' "$text" "$sum"
 }
 
 tavrel_port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -215,49 +275,100 @@ tavrel_start_gpsd() {
   tavrel_pids+=($!)
 }
 
-# Ends the processes started here (socat, gpsd), waiting for each a bounded time.
-tavrel_end_pids() {
-  local pid
+# tavrel_alive <pid>, tavrel_gone <pid>
+tavrel_alive() { kill -0 "$1" 2>/dev/null; }
+tavrel_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# tavrel_appdata: the prefix user's roaming application-data folder.
+tavrel_appdata() { ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming 2>/dev/null | grep -v /Public/ | head -1; }
+
+# tavrel_write_settings <COM port name>: tavrel_config.ini as the user would edit it.
+tavrel_write_settings() {
+  local dir
+  dir="$(tavrel_appdata)/Tavrel"
+  [ -n "$(tavrel_appdata)" ] || { echo "no application-data folder in the prefix" >&2; return 1; }
+  mkdir -p "$dir"
+  printf '%s\r\n' '[config]' "nmea_send_comm1=$1" 'position_renew_interval=5' \
+    'degree_renew_interval=5' 'ns_vector_adjust=1.025' 'ew_vector_adjust=1.025' \
+    'auto_power_off=0' 'auto_power_off_wait=30' 'menu_btn=0111007A' 'back_btn=0111007B' \
+    '' '[window]' 'top=32' 'left=32' >"$dir/tavrel_config.ini"
+}
+
+# tavrel_start_keyhook <keyhook.exe> <events file> <seconds>: waits until the hook is in place.
+tavrel_start_keyhook() {
+  : >"$2"
+  timeout -k 5 $(($3 + 30)) wine "$1" "$(tavrel_winpath "$2")" "$3" \
+    >"$tavrel_work/keyhook.out" 2>"$tavrel_work/keyhook.err" </dev/null &
+  tavrel_pids+=($!)
+  tavrel_wait 1200 grep -q '^# ready' "$2" || { echo "keyhook did not get its hook in place" >&2; return 1; }
+}
+
+# tavrel_start_program <seconds> <exe> <args...>: a program under Wine for at most that long,
+# in the background; its pid in $tavrel_exe_pid, its output in $tavrel_work/tavrel.out and .err.
+tavrel_start_program() {
+  local seconds=$1
+  shift
+  timeout -k 5 "$seconds" wine "$@" >"$tavrel_work/tavrel.out" 2>"$tavrel_work/tavrel.err" </dev/null &
+  tavrel_exe_pid=$!
+  tavrel_pids+=($tavrel_exe_pid)
+}
+
+# tavrel_probe <probe.exe> <args...>: a probe under Wine to its end (at most 120 s); its
+# answers in $tavrel_work/probe.out, its complaints in probe.err; its exit code.
+tavrel_probe() {
+  local exe=$1
+  shift
+  timeout -k 5 120 wine "$exe" "$@" >"$tavrel_work/probe.out" 2>"$tavrel_work/probe.err" </dev/null
+}
+
+# tavrel_screenshot <winprobe.exe> <png>: the main window, cut from the screen.
+tavrel_screenshot() {
+  local l t r b
+  tavrel_probe "$1" rect || return 1
+  read -r l t r b < <(tr -d '\r' <"$tavrel_work/probe.out")
+  import -window root "$tavrel_work/screen.png" 2>/dev/null || return 1
+  convert "$tavrel_work/screen.png" -crop "$((r - l))x$((b - t))+$l+$t" +repage "$2"
+}
+
+# The one clean-up, on exit: the processes in tavrel_pids (asked, then after a bounded wait
+# ended), the wineserver of a prefix made or kept for this run (not the shared one a test
+# merely uses), the Xvfbs, the COM bindings of a kept prefix, and the work
+# folder when it was made here.
+tavrel_cleanup() {
+  local pid link
+  trap '' INT TERM
   for pid in "${tavrel_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  if [ "$tavrel_prefix_owned" = 1 ] && [ -d "${WINEPREFIX:-}" ]; then
+    timeout 30 wineserver -k >/dev/null 2>&1 </dev/null
+  fi
   for pid in "${tavrel_pids[@]}"; do
     timeout 10 tail --pid="$pid" -f /dev/null 2>/dev/null
     kill -9 "$pid" 2>/dev/null
   done
   tavrel_pids=()
-  return 0
-}
-
-tavrel_stop_xvfb() {
-  local pid
   for pid in "${tavrel_xvfb_pids[@]}"; do kill "$pid" 2>/dev/null; done
   tavrel_xvfb_pids=()
+  for link in "${tavrel_links[@]}"; do rm -f "$link"; done
+  tavrel_links=()
+  if [ "$tavrel_work_owned" = 1 ] && [ -n "$tavrel_work" ]; then
+    rm -rf "$tavrel_work"
+    tavrel_work_owned=0
+  fi
   return 0
-}
-
-tavrel_stop() {
-  wineserver -k >/dev/null 2>&1 || true
-  tavrel_end_pids
-  tavrel_stop_xvfb
 }
 
 # tavrel_probe_helpers: for a shell test that works the window through winprobe (the program
-# in $probe, output under $fresh_work), defines
-#   fail <text>                        reports a failure and counts it in $failures
+# in $probe, output under $tavrel_work), defines
 #   probe <winprobe commands...>       winprobe's answers, one per line (read from a file)
 #   expect <what> <got> <wanted>       a wanted text ending in * matches a prefix, one starting
 #                                      with * a suffix; every other character stands for itself
 #   expect_lines <what> <got> <wanted lines...>
 tavrel_probe_helpers() {
-  failures=0
-  fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-  }
   probe() {
-    timeout -k 5 120 wine "$probe" "$@" >"$fresh_work/probe.out" 2>"$fresh_work/probe.err" </dev/null
+    tavrel_probe "$probe" "$@"
     local rc=$?
-    cat "$fresh_work/probe.out"
-    grep '^winprobe:' "$fresh_work/probe.err" >&2
+    cat "$tavrel_work/probe.out"
+    grep '^winprobe:' "$tavrel_work/probe.err" >&2
     return $rc
   }
   expect() {

@@ -2,15 +2,24 @@
 # Sentences written by the real OpenNmeaPort/WriteFile reach a COM port bound to a pty,
 # byte for byte; with both ports open, each gets the same bytes.
 # Usage: nmea_port_test.sh <nmea-probe.exe>
-. "$(dirname "$0")/nmea_pty.sh"
+set -u
+. "$(dirname "$0")/../tools/env.sh"
+tavrel_wine_env
+tavrel_temp_work
+work=$tavrel_work
 exe=$1
+
+# bind_com <n>: COMn of the shared prefix bound to a pty pair; the Linux end is $work/tty<n>.
+bind_com() { tavrel_bind_com "$1" "$work" || die "socat made no pty pair for COM$1"; }
+# probe <args...>: nmea-probe under Wine, its output in $work/probe.out.
+probe() { tavrel_probe "$@" || die "nmea-probe exited with $? ($(cat "$work/probe.err"))"; }
 
 # read_pty <tty> <file>: collects what arrives on the Linux end of a COM port until
 # stop_readers; only one reader per pty at a time.
 readers=()
 read_pty() {
   cat "$1" >"$2" </dev/null &
-  pids+=($!)
+  tavrel_pids+=($!)
   readers+=($!)
 }
 stop_readers() {
@@ -38,20 +47,20 @@ printf '%s\r\n' '$GPRMC,010203.00,A,3540.800000,N,13946.200000,E,19.439,90.000,0
   '$GPGGA,010203.00,3540.800000,N,13946.200000,E,1,08,1.0,40.000,M,0,M,,0000*7E' >"$work/worked"
 [ "$(stat -c %s "$work/worked")" = 155 ] || fail "the worked example is not 155 bytes"
 read_pty "$tty21" "$work/one"
-probe "$exe" --fixed-clock COM21 "" 35.68 139.77 40 36 90
+probe --fixed-clock COM21 "" 35.68 139.77 40 36 90
 [ "$(tr -d '\r' <"$work/probe.out")" = "port1=open port2=none" ] || fail "ports: $(cat "$work/probe.out")"
 expect_bytes "$work/one" "$work/worked"
 stop_readers
 
 echo "== both ports, a southern-western fix, two writes"
 {
-  nmea 'GPRMC,010203.00,A,3530.000000,S,13946.200000,W,53.996,359.000,050324,,,A'
-  nmea 'GPGGA,010203.00,3530.000000,S,13946.200000,W,1,08,1.0,-12.500,M,0,M,,0000'
+  tavrel_nmea 'GPRMC,010203.00,A,3530.000000,S,13946.200000,W,53.996,359.000,050324,,,A'
+  tavrel_nmea 'GPGGA,010203.00,3530.000000,S,13946.200000,W,1,08,1.0,-12.500,M,0,M,,0000'
 } >"$work/pair"
 cat "$work/pair" "$work/pair" >"$work/twice"
 read_pty "$tty21" "$work/both1"
 read_pty "$tty22" "$work/both2"
-probe "$exe" --fixed-clock --repeat 2 COM21 COM22 -35.5 -139.77 -12.5 100 359
+probe --fixed-clock --repeat 2 COM21 COM22 -35.5 -139.77 -12.5 100 359
 [ "$(tr -d '\r' <"$work/probe.out")" = "port1=open port2=open" ] || fail "ports: $(cat "$work/probe.out")"
 expect_bytes "$work/both1" "$work/twice"
 expect_bytes "$work/both2" "$work/twice"
@@ -59,7 +68,7 @@ stop_readers
 
 echo "== port 1 cannot be opened: port 2 alone"
 read_pty "$tty22" "$work/second"
-probe "$exe" --fixed-clock TAVREL_NO_SUCH_PORT COM22 -35.5 -139.77 -12.5 100 359
+probe --fixed-clock TAVREL_NO_SUCH_PORT COM22 -35.5 -139.77 -12.5 100 359
 [ "$(tr -d '\r' <"$work/probe.out")" = "port1=none port2=open" ] || fail "ports: $(cat "$work/probe.out")"
 expect_bytes "$work/second" "$work/pair"
 
@@ -67,7 +76,7 @@ expect_bytes "$work/second" "$work/pair"
 # XON/XOFF characters; what must change is seen from both sides.
 echo "== set-up: 9600 8N1 without flow control, the special characters kept"
 stty -F "$work/com21" 1200 cstopb crtscts ixon ixoff start ^A stop ^B || fail "stty on the pty"
-probe "$exe" --show-state COM21
+probe --show-state COM21
 want="baud=9600 bytesize=8 stopbits=0 parity=0 fbinary=1 ctsflow=0 outx=0 inx=0 xon=1 xoff=2"
 want+=" readinterval=4294967295 writemultiplier=20 writeconstant=0"
 [ "$(tr -d '\r' <"$work/probe.out")" = "$want" ] || fail "port state: $(cat "$work/probe.out")"
@@ -76,4 +85,4 @@ for flag in "speed 9600 baud" "start = ^A;" "stop = ^B;" " cs8 " " -cstopb " " -
   [[ " $settings " == *"$flag"* ]] || fail "the pty is not set to '$flag': $settings"
 done
 
-echo "4 passed, 0 failed"
+tavrel_verdict "NMEA ports"

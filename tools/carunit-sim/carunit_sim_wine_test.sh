@@ -8,23 +8,16 @@ host=$2
 wine=${WINE:-wine}
 . "$(dirname "$0")/../env.sh"
 tavrel_wine_env
-work=$(mktemp -d)
-hostpid=
-cleanup() {
-  [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null && wait "$hostpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+tavrel_temp_work
+work=$tavrel_work
 
-failures=0
 check() {  # check <description> <command...>
   local what=$1
   shift
   if "$@"; then
-    echo "ok    $what"
+    echo "ok      $what"
   else
-    echo "FAIL  $what"
-    failures=$((failures + 1))
+    fail "$what"
     show=1
   fi
 }
@@ -49,14 +42,14 @@ check "the bad line is named" has "fail script $work/bad.txt: line 2: not a hex 
 timeout -k 5 200 "$wine" "$host" "$work/port" --tick-ms 100 --connections 2 \
   >"$work/host.log" 2>"$work/host.err" </dev/null &
 hostpid=$!
+tavrel_pids+=($hostpid)
 host_gone() { ! kill -0 "$hostpid" 2>/dev/null; }
 host_ready() { [ -s "$work/port" ] || host_gone; }
 tavrel_wait 1200 host_ready  # the first Wine start in a prefix may take a while: 120 s at most
 port=$(tr -dc '0-9' <"$work/port" 2>/dev/null)
 if [ -z "$port" ]; then
-  echo "FAIL  the test host did not start"
   cat "$work/host.log" "$work/host.err"
-  exit 1
+  die "the test host did not start"
 fi
 
 cat >"$work/good.txt" <<'SCRIPT'
@@ -81,7 +74,6 @@ check "the last line says so" [ "$(tail -n 1 "$work/sim.out")" = "info done: all
 tavrel_wait 300 host_gone  # the host ends once the second connection is over: 30 s at most
 wait "$hostpid" 2>/dev/null
 check "the test host ended after two connections" [ $? = 0 ]
-hostpid=
 check "the worker reached the receive loop twice" [ "$(grep -c $'<リンク完了>' "$work/host.log")" = 2 ]
 check "script commands reached dispatch" hostHas "command ButtonCommand 41 00 FF"
 [ $show = 1 ] && echo "--- carunit-testhost" && cat "$work/host.log" "$work/host.err"
@@ -90,5 +82,4 @@ runsim --connect "127.0.0.1:$port" --connect-timeout 0
 check "no host exits 3" [ "$rc" = 3 ]
 [ "$rc" = 3 ] || cat "$work/sim.out" "$work/sim.err"
 
-echo "$failures failed"
-[ "$failures" = 0 ]
+tavrel_verdict "carunit-sim under Wine"

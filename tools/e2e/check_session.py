@@ -14,7 +14,7 @@ Against them are checked:
   --detail  the detail text of the main window (as winprobe prints it), against the
             documented format with the final fix and the given button and touch values.
 
-Prints one line per check ("ok ..." or "FAILED ..."); exits 1 when any failed.
+Prints one line per check ("ok ..." or "FAILED: ..."); exits 1 when any failed.
 """
 import argparse
 import json
@@ -137,7 +137,7 @@ class Report:
             print("ok      " + what)
         else:
             self.failed += 1
-            print("FAILED  " + what + (": " + why if why else ""))
+            print("FAILED: " + what + (": " + why if why else ""))
         return ok
 
 

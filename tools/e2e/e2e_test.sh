@@ -25,65 +25,63 @@ probe=$(readlink -f "$4")
 mkdir -p "$5" && out=$(cd "$5" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../env.sh"
-. "$here/e2e_env.sh"
 
 started=$(date +%s)
 work=$(mktemp -d "$out/e2e-run.XXXXXX")
 shot=$out/e2e-tavrel-window.png
 passed=0
-failed=0
 
+# On exit, after a failed step too (die): the last lines of the logs when anything failed, the
+# count, the clean-up; the logs are kept unless the whole suite ran and passed.
 finish() {
-  e2e_cleanup
+  local status=$?
+  if [ $failures -gt 0 ] || [ "${e2e_complete:-0}" != 1 ]; then
+    for f in tavrel.err sim1.log sim2.log keyhook.err probe.err gpsd.log; do
+      [ -s "$work/$f" ] && { echo "--- $f (last lines)"; tail -n 15 "$work/$f"; }
+    done
+  fi
+  echo "end to end: $passed passed, $failures failed ($(elapsed))"
+  tavrel_cleanup
   rm -rf "$work/prefix"
-  if [ $failed -eq 0 ] && [ "${e2e_complete:-0}" = 1 ]; then
+  if [ $failures -eq 0 ] && [ "${e2e_complete:-0}" = 1 ]; then
     rm -rf "$work"
   else
     echo "logs kept in $work" >&2
   fi
+  exit $status
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
 
 elapsed() { echo "$(($(date +%s) - started)) s"; }
 ok() { passed=$((passed + 1)); echo "ok      $*"; }
-bad() { failed=$((failed + 1)); echo "FAILED  $*"; }
-# die <why>: a step that everything after it needs has failed.
-die() {
-  bad "$*"
-  for f in tavrel.err sim1.log sim2.log keyhook.err probe.err gpsd.log; do
-    [ -s "$work/$f" ] && { echo "--- $f (last lines)"; tail -n 15 "$work/$f"; }
-  done
-  echo "end to end: $passed passed, $failed failed ($(elapsed))"
-  exit 1
-}
 # expect_probe <what> <winprobe commands...>: the commands must succeed.
 expect_probe() {
   local what=$1
   shift
-  if e2e_probe "$probe" "$@"; then ok "$what"; else bad "$what: $(cat "$work/probe.err")"; fi
+  if tavrel_probe "$probe" "$@"; then ok "$what"; else fail "$what: $(cat "$work/probe.err")"; fi
 }
 shown() { tr -d '\r' <"$work/probe.out"; }
 
-e2e_init "$work"
+tavrel_use_work "$work"
 read -r first last <<<"${TAVREL_E2E_DISPLAYS:-240 279}"
 tavrel_xvfb 1280x1024 "$first" "$last" "$work" || die "Xvfb"
 tavrel_make_prefix "$work/wineboot.log" && tavrel_configure_prefix "$work" || die "a fresh Wine prefix"
-e2e_write_settings COM7 || die "the settings file"
+tavrel_write_settings COM7 || die "the settings file"
 tavrel_bind_com 7 "$work" "$work/com7.raw" || die "COM7 on a pty"
 tavrel_start_gpsd "$work/tty7" "$work/gpsd.json" "$work" || die "gpsd"
 port=$(tavrel_free_port) || die "a free TCP port"
 echo "== prefix ready ($(elapsed)); tavrel.exe --link-tcp $port on $DISPLAY, NMEA on COM7"
 
-e2e_start_tavrel "$tavrel" "$port" 480
+tavrel_start_program 480 "$tavrel" --link-tcp "$port"
 for _ in $(seq 24); do
-  e2e_probe "$probe" wait-window 5 && break
-  e2e_alive "$e2e_tavrel_pid" || die "tavrel.exe ended at its start: $(tail -n 5 "$work/tavrel.err")"
+  tavrel_probe "$probe" wait-window 5 && break
+  tavrel_alive "$tavrel_exe_pid" || die "tavrel.exe ended at its start: $(tail -n 5 "$work/tavrel.err")"
 done
-e2e_probe "$probe" wait-window 1 || die "the main window did not appear within 120 s: $(cat "$work/probe.err")"
+tavrel_probe "$probe" wait-window 1 || die "the main window did not appear within 120 s: $(cat "$work/probe.err")"
 expect_probe "car unit line names the loopback car unit" wait-text carUnitLine "車載器:\\t\\t[127.0.0.1:$port]" 30
 expect_probe "host line waits for a connection" wait-text hostLine "rfcomm ホスト:\\t接続待ち...*" 30
-e2e_start_keyhook "$keyhook" "$work/keys.txt" 400 || die "keyhook"
+tavrel_start_keyhook "$keyhook" "$work/keys.txt" 400 || die "keyhook"
 
 # --- first connection -----------------------------------------------------------------------
 sim_run() {  # sim_run <log> <seconds> <options...>: in the background, pid in sim_pid
@@ -91,11 +89,11 @@ sim_run() {  # sim_run <log> <seconds> <options...>: in the background, pid in s
   shift 2
   timeout -k 5 "$seconds" wine "$sim" --connect "127.0.0.1:$port" "$@" >"$log" 2>"$log.err" </dev/null &
   sim_pid=$!
-  e2e_pids+=($sim_pid)
+  tavrel_pids+=($sim_pid)
 }
 sim_says() { grep -Fqx "$2" "$1"; }
 sim_end() {  # sim_end <log> <seconds>: waits for the simulator; its exit code
-  tavrel_wait $(($2 * 10)) e2e_gone "$sim_pid" || return 124
+  tavrel_wait $(($2 * 10)) tavrel_gone "$sim_pid" || return 124
   wait "$sim_pid"
 }
 
@@ -117,7 +115,7 @@ recv Step3Frame 9F 02 06 00 06 9F 03"
 if [ "$handshake" = "$expected_handshake" ]; then
   ok "handshake byte for byte: Step1Frame again after the rejected reply, Step21Frame after each part of the split reply"
 else
-  bad "handshake frames differ"
+  fail "handshake frames differ"
   diff <(echo "$expected_handshake") <(echo "$handshake")
 fi
 expect_probe "link line shows the link complete" wait-text linkLine "\\t\\t<リンク完了>" 10
@@ -125,32 +123,32 @@ expect_probe "host line shows the loopback peer" wait-text hostLine "rfcomm ホ�
 if shown | grep -qE '^rfcomm ホスト:\\t\[0000:7f000001:ch\.[0-9]+\]から接続されました$'; then
   ok "host line: connected from 0000:7f000001 and the peer's port"
 else
-  bad "host line: $(shown)"
+  fail "host line: $(shown)"
 fi
 
 tavrel_wait 1800 sim_says "$work/sim1.log" "info silent: no more frames and no answers" ||
   die "the session did not reach its silent part: $(tail -n 3 "$work/sim1.log")"
 # Everything before the silence has been handled (the last keep-alive was answered).
-e2e_probe "$probe" text detailText && shown >"$work/detail1.txt" || bad "detail text: $(cat "$work/probe.err")"
-e2e_probe "$probe" text linkLine && [ "$(shown)" = '\t\t<リンク完了>' ] &&
+tavrel_probe "$probe" text detailText && shown >"$work/detail1.txt" || fail "detail text: $(cat "$work/probe.err")"
+tavrel_probe "$probe" text linkLine && [ "$(shown)" = '\t\t<リンク完了>' ] &&
   ok "link line still shows the link complete while the car unit is silent" ||
-  bad "link line while the car unit is silent: $(shown)"
+  fail "link line while the car unit is silent: $(shown)"
 
 sim_end "$work/sim1.log" 90
 rc=$?
 if [ $rc -eq 0 ]; then
   ok "carunit-sim, first connection: every check passed (exit 0)"
 else
-  bad "carunit-sim, first connection: exit $rc, $(grep -m1 '^fail' "$work/sim1.log")"
+  fail "carunit-sim, first connection: exit $rc, $(grep -m1 '^fail' "$work/sim1.log")"
 fi
 count() { grep -c "$1" "$work/sim1.log"; }
 echo "        keep-alive replies $(count '^recv KeepAliveReplyFrame'), frames that had to be dropped $(count 'must be dropped\|: dropped'), long presses $(count '^recv LongPressFrame')"
 grep -qx 'recv LongPressFrame 9F 02 52 00 00 52 9F 03' "$work/sim1.log" &&
-  ok "a long back hold made the program send LongPressFrame" || bad "no LongPressFrame"
+  ok "a long back hold made the program send LongPressFrame" || fail "no LongPressFrame"
 sed -n '/^info silent/,$p' "$work/sim1.log" | grep -qx 'recv Step1Frame 9F 02 00 00 00 9F 03' &&
   grep -qx 'info the host closed the connection' "$work/sim1.log" &&
   ok "silent car unit: Step1Frame sent again, then the connection closed" ||
-  bad "silent car unit: $(sed -n '/^info silent/,$p' "$work/sim1.log" | tr '\n' '|')"
+  fail "silent car unit: $(sed -n '/^info silent/,$p' "$work/sim1.log" | tr '\n' '|')"
 expect_probe "host line waits again after the lost link" wait-text hostLine "rfcomm ホスト:\\t接続待ち...*" 20
 
 # --- second connection ----------------------------------------------------------------------
@@ -159,25 +157,25 @@ sim_run "$work/sim2.log" 120 --scenario home --script "$(tavrel_winpath "$here/l
 tavrel_wait 600 sim_says "$work/sim2.log" "info handshake complete" ||
   die "no second handshake: $(tail -n 3 "$work/sim2.log")"
 tavrel_wait 100 sim_says "$work/sim2.log" "info script $(tavrel_winpath "$here/linger.txt")" ||
-  bad "the second connection did not reach its pause"
+  fail "the second connection did not reach its pause"
 # One winprobe run for all the reads, so that they fit well inside the connection's pause.
-if e2e_probe "$probe" wait-text linkLine "\\t\\t<リンク完了>" 10 text carUnitLine text hostLine text detailText; then
+if tavrel_probe "$probe" wait-text linkLine "\\t\\t<リンク完了>" 10 text carUnitLine text hostLine text detailText; then
   ok "a new connection completes the handshake again"
 else
-  bad "a new connection completes the handshake again: $(cat "$work/probe.err")"
+  fail "a new connection completes the handshake again: $(cat "$work/probe.err")"
 fi
 [ "$(shown | sed -n 2p)" = "車載器:\\t\\t[127.0.0.1:$port]" ] && ok "car unit line unchanged" ||
-  bad "car unit line: $(shown | sed -n 2p)"
+  fail "car unit line: $(shown | sed -n 2p)"
 shown | sed -n 3p | grep -qE '^rfcomm ホスト:\\t\[0000:7f000001:ch\.[0-9]+\]から接続されました$' &&
-  ok "host line: connected again" || bad "host line after the new connection: $(shown | sed -n 3p)"
+  ok "host line: connected again" || fail "host line after the new connection: $(shown | sed -n 3p)"
 shown | sed -n '4,$p' >"$work/detail2.txt"
-if e2e_screenshot "$probe" "$shot"; then ok "screenshot of the window: $shot"; else bad "no screenshot"; fi
+if tavrel_screenshot "$probe" "$shot"; then ok "screenshot of the window: $shot"; else fail "no screenshot"; fi
 sim_end "$work/sim2.log" 60
 rc=$?
 if [ $rc -eq 0 ]; then
   ok "carunit-sim, second connection: every check passed (exit 0)"
 else
-  bad "carunit-sim, second connection: exit $rc, $(grep -m1 '^fail' "$work/sim2.log")"
+  fail "carunit-sim, second connection: exit $rc, $(grep -m1 '^fail' "$work/sim2.log")"
 fi
 
 # --- keys -----------------------------------------------------------------------------------
@@ -208,7 +206,7 @@ actual_keys=$(grep '^vk=' "$work/keys.txt" | sed -E 's/ flags=[0-9A-F]+//; s/ ms
 if [ "$actual_keys" = "$expected_keys" ]; then
   ok "keyboard hook saw the $(echo "$expected_keys" | wc -l) expected key events in order, with their flags"
 else
-  bad "key events differ (expected, seen):"
+  fail "key events differ (expected, seen):"
   diff <(echo "$expected_keys") <(echo "$actual_keys")
 fi
 
@@ -221,7 +219,7 @@ check_session() {  # check_session <output> <options...>: prints and counts its 
     --buttons "FF FF FF 00" --touch "3000 0 65535 65535 13398 17767" "${@:2}" >"$1" 2>&1
   cat "$1"
   passed=$((passed + $(grep -c '^ok ' "$1")))
-  failed=$((failed + $(grep -c '^FAILED ' "$1") + $(grep -c Traceback "$1")))
+  failures=$((failures + $(grep -c '^FAILED: ' "$1") + $(grep -c Traceback "$1")))
 }
 check_session "$work/check1.out" --nmea "$work/com7.raw" --gpsd "$work/gpsd.json" --detail "$work/detail1.txt"
 echo "        after the new connection:"
@@ -233,26 +231,25 @@ echo "== closing the window with a car unit connected ($(elapsed))"
 sim_run "$work/sim3.log" 120 --script "$(tavrel_winpath "$here/linger.txt")"
 tavrel_wait 600 sim_says "$work/sim3.log" "info handshake complete" ||
   die "no third handshake: $(tail -n 3 "$work/sim3.log")"
-e2e_probe "$probe" wait-text linkLine "\\t\\t<リンク完了>" 10 || bad "third link: $(cat "$work/probe.err")"
-if e2e_probe "$probe" close answer yes 15; then
+tavrel_probe "$probe" wait-text linkLine "\\t\\t<リンク完了>" 10 || fail "third link: $(cat "$work/probe.err")"
+if tavrel_probe "$probe" close answer yes 15; then
   [ "$(shown | sed -n 2p)" = 'Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n' ] &&
-    ok "quit prompt asked and answered Yes" || bad "quit prompt: $(shown | tr '\n' '|')"
+    ok "quit prompt asked and answered Yes" || fail "quit prompt: $(shown | tr '\n' '|')"
 else
-  bad "no quit prompt: $(cat "$work/probe.err")"
+  fail "no quit prompt: $(cat "$work/probe.err")"
 fi
-if tavrel_wait 100 e2e_gone "$e2e_tavrel_pid"; then
+if tavrel_wait 100 tavrel_gone "$tavrel_exe_pid"; then
   ok "tavrel.exe ended within 10 s of Yes"
 else
-  bad "tavrel.exe still runs 10 s after Yes"
+  fail "tavrel.exe still runs 10 s after Yes"
 fi
 sim_end "$work/sim3.log" 30
 rc=$?
 if [ $rc -eq 1 ] && grep -qE '^fail .*(closed|close)' "$work/sim3.log"; then
   ok "the car unit's connection was closed on quitting"
 else
-  bad "the car unit's connection on quitting: exit $rc, $(grep -m1 '^fail' "$work/sim3.log")"
+  fail "the car unit's connection on quitting: exit $rc, $(grep -m1 '^fail' "$work/sim3.log")"
 fi
 e2e_complete=1
 
-echo "end to end: $passed passed, $failed failed ($(elapsed))"
-[ $failed -eq 0 ]
+[ $failures -eq 0 ]
