@@ -69,23 +69,23 @@ std::vector<std::string> RunWatch(int mode, int wait, std::function<bool(int)> c
 bool RemovedAt6(int poll) { return poll <= 5; }
 
 TEST(PowerWatch, ActsAtTheWaitthPollWithoutTheMonitorAndAgainEvery60) {
-  EXPECT_THAT(RunWatch(1, 30, RemovedAt6, 200), testing::ElementsAre("shutdown@35", "shutdown@95", "shutdown@155"));
-  EXPECT_THAT(RunWatch(2, 30, RemovedAt6, 100), testing::ElementsAre("hibernate@35", "hibernate@95"));
-  EXPECT_THAT(RunWatch(3, 30, RemovedAt6, 100), testing::ElementsAre("suspend@35", "suspend@95"));
+  EXPECT_THAT(RunWatch(1, 30, RemovedAt6, 200), ::testing::ElementsAre("shutdown@35", "shutdown@95", "shutdown@155"));
+  EXPECT_THAT(RunWatch(2, 30, RemovedAt6, 100), ::testing::ElementsAre("hibernate@35", "hibernate@95"));
+  EXPECT_THAT(RunWatch(3, 30, RemovedAt6, 100), ::testing::ElementsAre("suspend@35", "suspend@95"));
 }
 
 TEST(PowerWatch, MonitorBackAtThe29thPollRestartsTheCount) {
   // Gone for polls 6..34 (29 polls), back at 35, gone again from 36: 30 more polls needed.
   auto carPresent = [](int poll) { return poll <= 5 || poll == 35; };
-  EXPECT_THAT(RunWatch(1, 30, carPresent, 100), testing::ElementsAre("shutdown@65"));
+  EXPECT_THAT(RunWatch(1, 30, carPresent, 100), ::testing::ElementsAre("shutdown@65"));
 }
 
 TEST(PowerWatch, WaitOfOneOrLessActsAtTheFirstPollWithoutTheMonitor) {
   for (int wait : {1, 0, -5, INT_MIN}) {
     SCOPED_TRACE(wait);
-    EXPECT_THAT(RunWatch(1, wait, RemovedAt6, 70), testing::ElementsAre("shutdown@6", "shutdown@66"));
+    EXPECT_THAT(RunWatch(1, wait, RemovedAt6, 70), ::testing::ElementsAre("shutdown@6", "shutdown@66"));
   }
-  EXPECT_THAT(RunWatch(1, 2, RemovedAt6, 8), testing::ElementsAre("shutdown@7"));
+  EXPECT_THAT(RunWatch(1, 2, RemovedAt6, 8), ::testing::ElementsAre("shutdown@7"));
 }
 
 TEST(PowerWatch, NeverActsWithoutHavingSeenTheCarUnitsMonitor) {
@@ -119,7 +119,7 @@ TEST(PowerWatch, TheSupportLogGetsEachDecisionAtItsPoll) {
   flags.powerWatchRunning = 1;
   watch.RunPowerWatch();
   EXPECT_THAT(log.lines,
-              testing::ElementsAre(
+              ::testing::ElementsAre(
                   "power watch: waiting for the car unit's monitor (auto_power_off=2, auto_power_off_wait=30) @0",
                   "power watch: car unit monitor seen @1",
                   "power watch: car unit monitor gone, countdown of 30 polls starts @6",
@@ -127,7 +127,7 @@ TEST(PowerWatch, TheSupportLogGetsEachDecisionAtItsPoll) {
                   "power watch: car unit monitor gone, countdown of 30 polls starts @21",
                   "power watch: countdown over: hibernate (again after 60 polls without the monitor) @50",
                   "power watch: countdown over: hibernate (again after 60 polls without the monitor) @110"));
-  EXPECT_THAT(actions.taken, testing::ElementsAre("hibernate@50", "hibernate@110"));
+  EXPECT_THAT(actions.taken, ::testing::ElementsAre("hibernate@50", "hibernate@110"));
 }
 
 TEST(PowerWatch, OnlyTheCarUnitsSizesCount) {
@@ -143,7 +143,7 @@ TEST(PowerWatch, OnlyTheCarUnitsSizesCount) {
       {{0, 0, 800, 481}, false},   {{INT_MIN, 0, INT_MAX, 480}, false},  // no overflow in the width
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+    SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
     EXPECT_EQ(IsCarUnitMonitor(c.rect), c.counts);
   }
 }

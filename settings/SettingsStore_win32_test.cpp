@@ -39,7 +39,7 @@ TEST(SettingsFile, EveryLineEndReadsAlike) {
   testing::TempFolder temp;
   std::string path = temp.Folder() + "\\tavrel_config.ini";
   for (const char* lineEnd : {"\r\r\n", "\r\n", "\n"}) {
-    SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(lineEnd)));
     WriteFileBytes(path, SettingsLines(lineEnd));
     EXPECT_EQ(ReadAppConfig(*CreateSettingsStore(path)), DefaultFileSettings());
   }
