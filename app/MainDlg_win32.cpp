@@ -190,10 +190,10 @@ BOOL CMainDlg::OnInitDialog() {
   // With the support log, the status lines' changes go there too. Never freed, like the rest.
   StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
   link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort, log_);
-  powerWatch_ = new PowerWatch(shared.flags, *CreateMonitorList().release(),
-                               *CreatePowerActions().release(), shared.ticks, log_);
-  lifecycle_ = std::make_unique<MainDialogLifecycle>(
-      shared.flags, shared.ticks, *settings_, static_cast<WindowPart&>(*this), *link_, *powerWatch_);
+  powerWatch_ =
+      new PowerWatch(shared.flags, *CreateMonitorList().release(), *CreatePowerActions().release(), shared.ticks, log_);
+  lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,
+                                                     static_cast<WindowPart&>(*this), *link_, *powerWatch_);
   lifecycle_->Start();
   return TRUE;
 }

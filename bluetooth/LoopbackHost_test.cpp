@@ -18,10 +18,10 @@
 namespace tavrel {
 namespace {
 
-using testing::RecordingStatusPanel;
-using testing::WaitUntil;
 using testing::Bytes;
 using testing::ReadExactly;
+using testing::RecordingStatusPanel;
+using testing::WaitUntil;
 using Texts = std::vector<std::string>;
 
 void Send(SocketHandle s, const Bytes& bytes) { ASSERT_TRUE(testing::SendAll(s, bytes)); }

@@ -143,7 +143,8 @@ TEST(PowerWatch, OnlyTheCarUnitsSizesCount) {
       {{0, 0, 800, 481}, false},   {{INT_MIN, 0, INT_MAX, 480}, false},  // no overflow in the width
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+    SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
+                                      << c.rect.bottom);
     EXPECT_EQ(IsCarUnitMonitor(c.rect), c.counts);
   }
 }

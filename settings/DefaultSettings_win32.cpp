@@ -42,9 +42,7 @@ class SystemSettingsFileAccess final : public SettingsFileAccess {
 
 }  // namespace
 
-std::unique_ptr<SettingsFileAccess> CreateSettingsFileAccess() {
-  return std::make_unique<SystemSettingsFileAccess>();
-}
+std::unique_ptr<SettingsFileAccess> CreateSettingsFileAccess() { return std::make_unique<SystemSettingsFileAccess>(); }
 
 std::string_view LoadDefaultSettingsText() {
   HMODULE module = GetModuleHandleW(nullptr);

@@ -51,8 +51,7 @@ struct TestFolders final : SettingsFolders {
 // What InitInstance does before the main dialog: fix the path, make sure the file exists.
 std::string StartUp(SettingsFolders& folders, DefaultSettingsResult* result = nullptr) {
   std::string iniPath = ChooseSettingsPath(folders);
-  DefaultSettingsResult r =
-      EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
+  DefaultSettingsResult r = EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
   if (result) *result = r;
   return iniPath;
 }
@@ -163,9 +162,7 @@ TEST(StartUp, WithoutApplicationDataTheFileLivesBesideTheExecutable) {
   EXPECT_EQ(ChooseSettingsPath(folders), exeDir + "\\tavrel_config.ini");
 }
 
-TEST(StartUp, TheRealApplicationDataFolderIsFound) {
-  EXPECT_FALSE(CreateSettingsFolders()->AppDataFolder().empty());
-}
+TEST(StartUp, TheRealApplicationDataFolderIsFound) { EXPECT_FALSE(CreateSettingsFolders()->AppDataFolder().empty()); }
 
 }  // namespace
 }  // namespace tavrel

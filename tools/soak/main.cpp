@@ -114,7 +114,7 @@ Bytes Burst(int cycle) {
   for (int i = 0; i < 12; ++i)
     add(WireFrame({0x43, 0, 0, 0x40, 1, 0, c, static_cast<std::uint8_t>(i * 9), 0x20, static_cast<std::uint8_t>(i)}));
   add(WireFrame({0x43, 0, 0, 0x40, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));  // released
-  add(WireFrame(VehicleBytes(VehicleBody::Satellite(128448, 0))));  // 35.68 degrees north
+  add(WireFrame(VehicleBytes(VehicleBody::Satellite(128448, 0))));   // 35.68 degrees north
   add(WireFrame({0x61, 0x00}));
   add(WireFrame({0x41, 0x00, 0x01}));  // home pressed
   add(WireFrame({0x51, 0x00, 0x03}));  // next track
