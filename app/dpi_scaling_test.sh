@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Per-monitor DPI awareness under Wine, in a fresh prefix on own Xvfb screens: the manifest of
 # the built program declares per-monitor v2 beside the old dpiAware; with the prefix's LogPixels
-# at 144 the window is laid out at about 1.5 times its size at 96, its thread is per-monitor
-# (v2 where Wine tells), and its saved position is read and written in physical pixels; the
-# power watch finds an 800 x 480 screen as 800 x 480 at 144 DPI (an unaware process would get
-# it scaled down), told by the support log.
+# at 144 the window is laid out at about 1.5 times its size at 96 (nothing of ours fixes a pixel
+# size), its window reports per-monitor awareness (v2 where Wine tells v2 apart; Wine 8 does
+# not), the saved position is read back and written as the same pixels the window stands on,
+# and the power watch finds an 800 x 480 screen beside the main one at 144 DPI.
+# Wine 8 gives one DPI to every monitor and scales nothing for an unaware process, so only the
+# manifest check tells the new awareness from the old; the rest guards the scaling and the
+# pixel grid against what the program itself could break.
 #
 # usage: dpi_scaling_test.sh <tavrel.exe> <winprobe.exe>
 set -u
@@ -20,6 +23,8 @@ tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
 tavrel_configure_prefix "$fresh_work" || exit 1
 tavrel_probe_helpers
 tavrel_wine_setting 'AppDefaults\tavrel.exe\X11 Driver' Managed N
+# Xvfb's RandR shows one output however many screens it has; its Xinerama heads are the monitors.
+tavrel_wine_setting 'X11 Driver' UseXRandR N
 
 ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
 ini="$ini_dir/tavrel_config.ini"

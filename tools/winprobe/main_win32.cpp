@@ -299,15 +299,19 @@ F User32Function(const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
 }
 
-// The main window's awareness, whether it is per-monitor v2, and its DPI.
+// The main window's awareness, whether it is per-monitor v2, and its DPI. Whether a context is
+// v2 can only be told where Wine keeps v2 apart: this thread was set to v2 at the start, and a
+// Wine that reports it as plain per-monitor cannot tell for the window either.
 std::string DpiText(HWND window) {
   auto windowContext = User32Function<DpiContext(WINAPI*)(HWND)>("GetWindowDpiAwarenessContext");
+  auto threadContext = User32Function<DpiContext(WINAPI*)()>("GetThreadDpiAwarenessContext");
   auto awarenessOf = User32Function<int(WINAPI*)(DpiContext)>("GetAwarenessFromDpiAwarenessContext");
   auto equal = User32Function<BOOL(WINAPI*)(DpiContext, DpiContext)>("AreDpiAwarenessContextsEqual");
   auto dpiFor = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
   DpiContext context = windowContext ? windowContext(window) : nullptr;
   std::string awareness = context && awarenessOf ? std::to_string(awarenessOf(context)) : "-";
-  std::string v2 = context && equal ? (equal(context, PerMonitorV2Context) ? "1" : "0") : "-";
+  bool tellsV2 = context && equal && threadContext && equal(threadContext(), PerMonitorV2Context);
+  std::string v2 = tellsV2 ? (equal(context, PerMonitorV2Context) ? "1" : "0") : "-";
   std::string dpi = dpiFor ? std::to_string(dpiFor(window)) : "-";
   return awareness + " " + v2 + " " + dpi;
 }
