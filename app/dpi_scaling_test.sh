@@ -48,12 +48,13 @@ EOF
 )
 expect_lines manifest "$got" true permonitorv2,permonitor
 
-# run_at <LogPixels> <screens for Xvfb...>: Tavrel on a new Xvfb with the prefix at that DPI;
-# writes the window's rectangle and its DPI line to $fresh_work/run<LogPixels>, then moves the
-# window to 300 200, saves the position and quits.
+# run_at <LogPixels> <support log line> <screens for Xvfb...>: Tavrel on a new Xvfb with the
+# prefix at that DPI; writes the window's rectangle and its DPI line to $fresh_work/run<LogPixels>,
+# waits (30 s at most) for the line in the support log, then moves the window to 300 200, saves
+# the position and quits.
 run_at() {
-  local dpi=$1 n
-  shift
+  local dpi=$1 line=$2 n
+  shift 2
   for n in $(seq 170 230); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     Xvfb :$n "$@" -nolisten tcp >"$fresh_work/xvfb$n.log" 2>&1 </dev/null &
@@ -74,22 +75,22 @@ run_at() {
   local pid=$!
   probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect dpi >"$fresh_work/run$dpi" ||
     fail "the window at $dpi DPI"
+  tavrel_wait 300 grep -q "$line" "$ini_dir/tavrel.log" 2>/dev/null ||
+    fail "no \"$line\" in the support log at $dpi DPI: $(cat "$ini_dir/tavrel.log")"
   probe move 300 200 click savePositionButton sleep 500 quit 60 >/dev/null || fail "quit at $dpi DPI"
   timeout 30 tail --pid="$pid" -f /dev/null
 }
 
 echo "== at 96 DPI"
-run_at 96 -screen 0 1280x1024x24
+run_at 96 'power watch: waiting' -screen 0 1280x1024x24
 out96=$(cat "$fresh_work/run96")
 echo "$out96"
 echo "== at 144 DPI, with a car unit's 800 x 480 screen beside the main one"
-run_at 144 -screen 0 1280x1024x24 -screen 1 800x480x24 +xinerama
+run_at 144 'power watch: car unit monitor seen' -screen 0 1280x1024x24 -screen 1 800x480x24 +xinerama
 out144=$(cat "$fresh_work/run144")
 echo "$out144"
 expect "saved left at 144 DPI" "$(ini_value left)" 300
 expect "saved top at 144 DPI" "$(ini_value top)" 200
-grep -q 'power watch: car unit monitor seen' "$ini_dir/tavrel.log" ||
-  fail "the power watch did not see the 800 x 480 screen at 144 DPI: $(cat "$ini_dir/tavrel.log")"
 
 read -r l96 t96 r96 b96 < <(sed -n 3p <<<"$out96")
 read -r l144 t144 r144 b144 < <(sed -n 3p <<<"$out144")
