@@ -5,8 +5,9 @@
 # size), its window reports per-monitor awareness (v2 where Wine tells v2 apart; Wine 8 does
 # not), the saved position is read back and written as the same pixels the window stands on,
 # and the power watch finds an 800 x 480 screen beside the main one at 144 DPI.
-# Wine 8 gives one DPI to every monitor and scales nothing for an unaware process, so only the
-# manifest check tells the new awareness from the old; the rest guards the scaling and the
+# Wine 8 gives one DPI to every monitor, scales nothing for an unaware process and reports a
+# window of a program without any awareness in its manifest as per-monitor aware too, so only
+# the manifest check tells the new awareness from the old; the rest guards the scaling and the
 # pixel grid against what the program itself could break.
 #
 # usage: dpi_scaling_test.sh <tavrel.exe> <winprobe.exe>
