@@ -16,13 +16,8 @@ tavrel=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-tavrel_fresh_wine
 export LC_ALL=C.UTF-8
-
-tavrel_xvfb 1280x1024 170 230 "$fresh_work" || exit 1
-tavrel_make_prefix "$fresh_work/wineboot.log" || exit 1
-tavrel_configure_prefix "$fresh_work" || exit 1
-tavrel_probe_helpers
+tavrel_window_test 1280x1024
 tavrel_wine_setting 'AppDefaults\tavrel.exe\X11 Driver' Managed N
 # Xvfb's RandR shows one output however many screens it has; its Xinerama heads are the monitors.
 tavrel_wine_setting 'X11 Driver' UseXRandR N
@@ -33,8 +28,8 @@ mkdir -p "$ini_dir"
 ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
 
 echo "== the manifest of the built program"
-probe manifest "$(tavrel_winpath "$tavrel")" >"$fresh_work/manifest.xml" || fail "no manifest in $tavrel"
-got=$(python3 - "$fresh_work/manifest.xml" <<'EOF'
+probe manifest "$(tavrel_winpath "$tavrel")" >"$tavrel_work/manifest.xml" || fail "no manifest in $tavrel"
+got=$(python3 - "$tavrel_work/manifest.xml" <<'EOF'
 import sys, xml.etree.ElementTree as ET
 settings = ET.parse(sys.argv[1]).getroot().find(
     "{urn:schemas-microsoft-com:asm.v3}application/{urn:schemas-microsoft-com:asm.v3}windowsSettings")
@@ -50,7 +45,7 @@ EOF
 expect_lines manifest "$got" true permonitorv2,permonitor
 
 # run_at <LogPixels> <support log line> <screens for Xvfb...>: Tavrel on a new Xvfb with the
-# prefix at that DPI; writes the window's rectangle and its DPI line to $fresh_work/run<LogPixels>,
+# prefix at that DPI; writes the window's rectangle and its DPI line to $tavrel_work/run<LogPixels>,
 # waits (30 s at most) for the line in the support log, then moves the window to 300 200, saves
 # the position and quits.
 run_at() {
@@ -58,7 +53,7 @@ run_at() {
   shift 2
   for n in $(seq 170 230); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n "$@" -nolisten tcp >"$fresh_work/xvfb$n.log" 2>&1 </dev/null &
+    Xvfb :$n "$@" -nolisten tcp >"$tavrel_work/xvfb$n.log" 2>&1 </dev/null &
     if tavrel_wait 100 tavrel_xvfb_answers $! $n && tavrel_xvfb_answers $! $n; then
       tavrel_xvfb_pids+=($!)
       export DISPLAY=:$n
@@ -72,9 +67,9 @@ run_at() {
   rm -f "$ini_dir/tavrel.log"
   local port
   port=$(tavrel_free_port) || { fail "no free port"; return 1; }
-  timeout -k 5 300 wine "$tavrel" --link-tcp "$port" >"$fresh_work/tavrel$dpi.out" 2>&1 </dev/null &
+  timeout -k 5 300 wine "$tavrel" --link-tcp "$port" >"$tavrel_work/tavrel$dpi.out" 2>&1 </dev/null &
   local pid=$!
-  probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect dpi >"$fresh_work/run$dpi" ||
+  probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect dpi >"$tavrel_work/run$dpi" ||
     fail "the window at $dpi DPI"
   tavrel_wait 300 grep -q "$line" "$ini_dir/tavrel.log" 2>/dev/null ||
     fail "no \"$line\" in the support log at $dpi DPI: $(cat "$ini_dir/tavrel.log")"
@@ -84,11 +79,11 @@ run_at() {
 
 echo "== at 96 DPI"
 run_at 96 'power watch: waiting' -screen 0 1280x1024x24
-out96=$(cat "$fresh_work/run96")
+out96=$(cat "$tavrel_work/run96")
 echo "$out96"
 echo "== at 144 DPI, with a car unit's 800 x 480 screen beside the main one"
 run_at 144 'power watch: car unit monitor seen' -screen 0 1280x1024x24 -screen 1 800x480x24 +xinerama
-out144=$(cat "$fresh_work/run144")
+out144=$(cat "$tavrel_work/run144")
 echo "$out144"
 expect "saved left at 144 DPI" "$(ini_value left)" 300
 expect "saved top at 144 DPI" "$(ini_value top)" 200
@@ -119,5 +114,4 @@ for v in "$v2_96" "$v2_144"; do
   fi
 done
 
-[ "$failures" -eq 0 ] && echo "dpi scaling test passed"
-exit $((failures > 0))
+tavrel_verdict "dpi scaling"
