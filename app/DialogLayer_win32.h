@@ -2,10 +2,10 @@
 // The small part of a dialog framework that the program needs: modal dialogs from resource
 // templates, a message switch that calls the dialog's On... handlers, and controls bound by
 // id. Windows builds only.
-#include <windows.h>
-
 #include <string>
 #include <string_view>
+
+#include <windows.h>
 
 namespace tavrel {
 

@@ -1,11 +1,11 @@
 #include "app/LinkWiring_win32.h"
 
-#include "receive/ReceivePath.h"
+#include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
-#include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/ConnectionWorker.h"
+#include "receive/ReceivePath.h"
 
 namespace tavrel {
 namespace {

@@ -1,16 +1,16 @@
 #pragma once
 // The program's link side as the main dialog sets it up: the records, the injectors, the NMEA
 // output, the command handlers and the host thread with its transport. Windows only.
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
 
+#include <windows.h>
+
 #include "app/MainDialogLifecycle.h"
-#include "base/Ticks.h"
-#include "diag/SupportLog.h"
 #include "base/SharedFlags.h"
 #include "base/StatusPanel.h"
+#include "base/Ticks.h"
+#include "diag/SupportLog.h"
 
 namespace tavrel {
 

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/SharedFlags.h"
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
 #include "power/PowerPart.h"
-#include "base/SharedFlags.h"
 #include "settings/AppConfig.h"
 #include "settings/SettingsStore.h"
 

@@ -1,15 +1,15 @@
 #include "app/MainDialogLifecycle.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <memory>
 #include <chrono>
-#include <thread>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "base/testing/EventLog.h"
 #include "settings/testing/FakeSettingsStore.h"

@@ -1,10 +1,10 @@
 #include "app/MainDlg_win32.h"
 
-#include <shellapi.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
+
+#include <shellapi.h>
 
 #include "app/DialogLayer_win32.h"
 #include "app/LinkWiring_win32.h"
@@ -14,10 +14,10 @@
 #include "app/TrayIcon_win32.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
+#include "base/SharedFlags.h"
 #include "base/Ticks.h"
 #include "base/WideText.h"
 #include "diag/LoggedStatusPanel.h"
-#include "base/SharedFlags.h"
 #include "power/PowerWatch.h"
 #include "res/resource.h"
 #include "settings/SettingsStore.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The main dialog (dialog 102) with its notification-area icon, and the About box. Windows only.
-#include <windows.h>
-
 #include <string>
+
+#include <windows.h>
 
 #include "app/CommandLine.h"
 

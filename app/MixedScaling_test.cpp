@@ -3,14 +3,14 @@
 // pixels: the car unit's stays 800 x 480 wherever it lies. These desks are the monitor lists
 // it then sees; the power watch must find the car unit's monitor in them, and touches on it
 // must land on its physical pixels.
-#include <gtest/gtest.h>
-
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "input/KeyInjector.h"
+#include "input/TouchInjector.h"
 #include "input/testing/RecordingKeyOutput.h"
 #include "input/testing/RecordingTouchOutput.h"
-#include "input/TouchInjector.h"
 #include "power/PowerWatch.h"
 
 namespace tavrel {

@@ -1,9 +1,9 @@
 #pragma once
 // Opening a file in the program Windows associates with it. Windows only.
+#include <string>
+
 #include <windows.h>
 #include <shellapi.h>
-
-#include <string>
 
 namespace tavrel {
 

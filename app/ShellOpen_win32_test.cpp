@@ -1,9 +1,9 @@
 #include "app/ShellOpen_win32.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

@@ -1,9 +1,10 @@
 // The start-up resources as linked into a program: version, manifest and icon.
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include "base/WideText.h"
 #include "res/resource.h"

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "receive/DetailText.h"
-#include "base/Utf8.h"
 #include "base/StatusPanel.h"
+#include "base/Utf8.h"
+#include "receive/DetailText.h"
 
 namespace tavrel {
 

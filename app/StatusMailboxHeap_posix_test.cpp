@@ -1,15 +1,14 @@
 // A status write through the product's mailbox allocates nothing: the receive path's own
 // check (receive/ReceivePathHeap_posix_test.cpp) covers everything before it. Native only: it
 // counts every heap allocation of this program (see HeapCount.h).
-#include "base/testing/HeapCount.h"
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/StatusMailbox.h"
+#include "base/testing/HeapCount.h"
 
 namespace tavrel {
 namespace {

@@ -1,10 +1,10 @@
 #include "app/StatusMailbox.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

@@ -1,11 +1,12 @@
-#include <windows.h>
-
-#include <gtest/gtest.h>
+#include "app/StatusMailbox.h"
 
 #include <atomic>
 #include <string>
 
-#include "app/StatusMailbox.h"
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
 #include "base/WorkerThread.h"
 #include "base/testing/WaitUntil.h"
 

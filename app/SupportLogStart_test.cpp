@@ -1,12 +1,12 @@
 #include "app/SupportLogStart.h"
 
+#include <sstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "diag/testing/FakeLogClock.h"
 #include "base/testing/TempFolder.h"
+#include "diag/testing/FakeLogClock.h"
 #include "settings/testing/FakeSettingsStore.h"
 
 namespace tavrel {

@@ -1,8 +1,8 @@
 #include "app/TrayIcon_win32.h"
 
-#include <gtest/gtest.h>
-
 #include <cwchar>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

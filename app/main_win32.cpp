@@ -1,11 +1,11 @@
 // The program's start: the application object, which carries out an autostart command, or
 // fixes the settings file and runs the main dialog. Windows only.
+#include <string>
+#include <vector>
+
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
-
-#include <string>
-#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/MainDlg_win32.h"

@@ -1,13 +1,13 @@
 // The logon task through the Task Scheduler 2.0 COM interface. Windows only.
 #include "autostart/LogonTask.h"
 
+#include <string>
+#include <vector>
+
 #include <windows.h>
 #include <oleauto.h>
 #include <taskschd.h>
 #include <wrl/client.h>
-
-#include <string>
-#include <vector>
 
 #include "autostart/LogonTaskXml.h"
 #include "base/WideText.h"

@@ -2,19 +2,19 @@
 // and removed through the real Task Scheduler.
 #include "autostart/LogonTask.h"
 
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <objidl.h>
 #include <oleauto.h>
 #include <taskschd.h>
 #include <wrl/client.h>
 #include <xmllite.h>
-
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"

@@ -1,10 +1,10 @@
 #include "base/Socket.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/WorkerThread.h"
 

@@ -1,8 +1,8 @@
 #include "base/Utf8.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

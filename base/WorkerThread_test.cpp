@@ -1,8 +1,8 @@
 #include "base/WorkerThread.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

@@ -2,9 +2,9 @@
 // The structures handed to the Windows Bluetooth stack, built in one place so that a test can
 // check them field by field with the platform's own layouts.
 #include <winsock2.h>
-#include <ws2bth.h>
 #include <windows.h>
 #include <bluetoothapis.h>
+#include <ws2bth.h>
 
 namespace tavrel {
 

@@ -2,12 +2,12 @@
 // Wine has no Bluetooth stack, so nothing else would notice a wrong field.
 #include "bluetooth/BluetoothRecords_win32.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

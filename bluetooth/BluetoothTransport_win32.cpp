@@ -1,6 +1,6 @@
+#include "base/WideText.h"
 #include "bluetooth/BluetoothRecords_win32.h"
 #include "bluetooth/HostTransport.h"
-#include "base/WideText.h"
 
 namespace tavrel {
 namespace {

@@ -2,17 +2,17 @@
 // stack at all): the search finds nothing, and the host shows the socket failure text and
 // tries again after a rest, or, where a radio exists, gets as far as registering its service
 // record.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
 
-#include "bluetooth/RfcommHost.h"
-#include "bluetooth/testing/FakeWorkers.h"
+#include <gtest/gtest.h>
+
 #include "base/testing/RecordingStatusPanel.h"
 #include "base/testing/WaitUntil.h"
+#include "bluetooth/RfcommHost.h"
+#include "bluetooth/testing/FakeWorkers.h"
 
 namespace tavrel {
 namespace {

@@ -1,8 +1,8 @@
 #include "bluetooth/CarUnitFinder.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "bluetooth/LoopbackTransport.h"
 #include "bluetooth/testing/ListedDevices.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string_view>
 
-#include "base/Ticks.h"
-#include "diag/SupportLog.h"
 #include "base/StatusPanel.h"
+#include "base/Ticks.h"
 #include "bluetooth/ServiceControl.h"
+#include "diag/SupportLog.h"
 
 namespace tavrel {
 

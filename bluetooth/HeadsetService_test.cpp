@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/RecordingStatusPanel.h"
 #include "bluetooth/testing/FakeServiceControl.h"
 #include "diag/testing/RecordingSupportLog.h"
-#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
 namespace {

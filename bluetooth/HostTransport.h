@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "bluetooth/CarUnitFinder.h"
 #include "base/Socket.h"
 #include "base/Ticks.h"
+#include "bluetooth/CarUnitFinder.h"
 
 namespace tavrel {
 

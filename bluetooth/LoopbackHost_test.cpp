@@ -1,18 +1,18 @@
 // The real host over the development transport, with the real connection worker and the
 // platform's service manager (none natively; under Wine it has no hands-free service).
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <thread>
 
-#include "bluetooth/LoopbackTransport.h"
+#include <gtest/gtest.h>
+
+#include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 #include "bluetooth/ConnectionWorkerStarter.h"
+#include "bluetooth/LoopbackTransport.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/testing/LinkPeer.h"
 #include "link/testing/RecordingCommandSink.h"
-#include "base/testing/RecordingStatusPanel.h"
-#include "base/testing/WaitUntil.h"
 #include "tools/carunit-sim/Simulator.h"
 
 namespace tavrel {

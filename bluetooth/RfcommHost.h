@@ -3,14 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "bluetooth/HeadsetService.h"
-#include "bluetooth/HostTransport.h"
-#include "diag/SupportLog.h"
 #include "base/SharedFlags.h"
 #include "base/Socket.h"
 #include "base/StatusPanel.h"
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
+#include "bluetooth/HeadsetService.h"
+#include "bluetooth/HostTransport.h"
+#include "diag/SupportLog.h"
 
 namespace tavrel {
 

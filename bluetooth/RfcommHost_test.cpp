@@ -1,16 +1,16 @@
 #include "bluetooth/RfcommHost.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 #include "bluetooth/testing/FakeHostTransport.h"
 #include "bluetooth/testing/FakeWorkers.h"
 #include "diag/testing/RecordingSupportLog.h"
-#include "base/testing/RecordingStatusPanel.h"
-#include "base/testing/WaitUntil.h"
 
 namespace tavrel {
 namespace {

@@ -1,6 +1,7 @@
+#include "bluetooth/ServiceControl.h"
+
 #include <windows.h>
 
-#include "bluetooth/ServiceControl.h"
 #include "base/WideText.h"
 
 namespace tavrel {

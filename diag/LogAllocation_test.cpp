@@ -1,15 +1,15 @@
 // Logging from the connection worker's path allocates nothing: the allocations of one thread
 // (HeapCount.h) are counted while it logs the way the worker and its status writes do.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "base/testing/HeapCount.h"
+#include "base/testing/TempFolder.h"
 #include "diag/LoggedStatusPanel.h"
 #include "diag/SupportLogFile.h"
 #include "diag/testing/FakeLogClock.h"
-#include "base/testing/TempFolder.h"
 
 namespace tavrel {
 namespace {

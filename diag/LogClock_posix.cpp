@@ -1,6 +1,6 @@
-#include <time.h>
-
 #include "diag/LogClock.h"
+
+#include <time.h>
 
 namespace tavrel {
 namespace {

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "diag/LogClock.h"
+
+#include <windows.h>
 
 namespace tavrel {
 namespace {

@@ -1,7 +1,8 @@
+#include "diag/LogFile.h"
+
 #include <windows.h>
 
 #include "base/WideText.h"
-#include "diag/LogFile.h"
 
 namespace tavrel {
 namespace {

@@ -1,12 +1,12 @@
 #include "diag/LogQueue.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

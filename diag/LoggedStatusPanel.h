@@ -1,6 +1,6 @@
 #pragma once
-#include "diag/SupportLog.h"
 #include "base/StatusPanel.h"
+#include "diag/SupportLog.h"
 
 namespace tavrel {
 

@@ -1,14 +1,14 @@
 #include "diag/LoggedStatusPanel.h"
 
+#include <sstream>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/TempFolder.h"
 #include "diag/SupportLogFile.h"
 #include "diag/testing/FakeLogClock.h"
-#include "base/testing/TempFolder.h"
-#include "base/testing/RecordingStatusPanel.h"
 
 namespace tavrel {
 namespace {

@@ -1,8 +1,8 @@
 #include "diag/RotatingLogFile.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+
+#include <gtest/gtest.h>
 
 #include "base/testing/TempFolder.h"
 

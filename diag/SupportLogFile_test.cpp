@@ -1,14 +1,14 @@
 #include "diag/SupportLogFile.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include "diag/testing/FakeLogClock.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "base/testing/TempFolder.h"
+#include "diag/testing/FakeLogClock.h"
 
 namespace tavrel {
 namespace {

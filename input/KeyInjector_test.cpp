@@ -1,9 +1,9 @@
 #include "input/KeyInjector.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "input/testing/RecordingKeyOutput.h"
 #include "link/testing/CarUnitFrames.h"

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "input/KeyInjector.h"
+
+#include <windows.h>
 
 namespace tavrel {
 

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "input/MonitorRect.h"
-
 #include "input/TouchReport.h"
 
 namespace tavrel {

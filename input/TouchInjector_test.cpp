@@ -1,8 +1,8 @@
 #include "input/TouchInjector.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "input/KeyInjector.h"
 #include "input/testing/RecordingKeyOutput.h"

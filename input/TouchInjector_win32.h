@@ -1,9 +1,9 @@
 #pragma once
 // The Windows structures of touch injection, built by small functions that the product calls
 // and that tests check field by field (Wine cannot inject touch).
-#include <windows.h>
-
 #include <memory>
+
+#include <windows.h>
 
 #include "input/MonitorRect.h"
 #include "input/TouchInjector.h"

@@ -1,11 +1,11 @@
 #include "input/TouchInjector_win32.h"
 
-#include <windows.h>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
+#include <windows.h>
 
 #include "input/KeyInjector.h"
 #include "input/TouchInjector.h"

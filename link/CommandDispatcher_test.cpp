@@ -1,9 +1,9 @@
 #include "link/CommandDispatcher.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "link/FrameAssembler.h"
 #include "link/LinkFrames.h"

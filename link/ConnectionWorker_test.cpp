@@ -1,7 +1,5 @@
 #include "link/ConnectionWorker.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -9,11 +7,13 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/testing/RecordingStatusPanel.h"
+#include "base/testing/WaitUntil.h"
 #include "link/LinkFrames.h"
 #include "link/testing/LinkPeer.h"
 #include "link/testing/RecordingCommandSink.h"
-#include "base/testing/RecordingStatusPanel.h"
-#include "base/testing/WaitUntil.h"
 
 namespace tavrel {
 namespace {

@@ -1,9 +1,9 @@
 #include "link/FrameAssembler.h"
 
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <vector>
 
 #include "link/LinkFrames.h"
 #include "link/testing/LinkPeer.h"

@@ -2,14 +2,14 @@
 // from its own exact allocation, as ReceiveChunk fills only that many bytes, so any read past
 // it is caught; the verdict must agree with an independent reading of the reply rules, and a
 // result of 0 or less must pass through unchanged.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "link/LinkIo.h"
 #include "link/LinkResult.h"

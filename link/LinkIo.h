@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "link/CommandSink.h"
 #include "base/SharedFlags.h"
 #include "base/Socket.h"
 #include "base/Ticks.h"
+#include "link/CommandSink.h"
 
 namespace tavrel {
 

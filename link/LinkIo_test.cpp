@@ -1,11 +1,11 @@
 #include "link/LinkIo.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "link/LinkFrames.h"
 #include "link/LinkResult.h"

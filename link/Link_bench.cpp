@@ -1,10 +1,6 @@
 // Feed + DispatchFrame on one second of a realistic receive-loop stream: touch commands at
 // 60 Hz, vehicle data at 5 Hz, a keep-alive request and a few buttons, with 0x9F bytes escaped.
 // Reports bytes/s, frames/s and the heap allocations per frame, counted here (must be 0).
-#include "base/testing/HeapCount.h"
-
-#include <benchmark/benchmark.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +8,9 @@
 #include <new>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "base/testing/HeapCount.h"
 #include "link/CommandDispatcher.h"
 #include "link/FrameAssembler.h"
 #include "link/testing/CarUnitFrames.h"

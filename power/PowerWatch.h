@@ -4,11 +4,11 @@
 #include <mutex>
 #include <vector>
 
-#include "input/MonitorRect.h"
 #include "base/SharedFlags.h"
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
 #include "diag/SupportLog.h"
+#include "input/MonitorRect.h"
 #include "power/PowerPart.h"
 
 namespace tavrel {

@@ -1,11 +1,10 @@
 #pragma once
 // The Windows side of the power actions. The arguments are built here and the functions come
 // from a table, so that tests under Wine read every argument without powering anything off.
-#include <windows.h>
-// No include guard of its own: include it through this header only.
-#include <powrprof.h>
-
 #include <memory>
+
+#include <windows.h>
+#include <powrprof.h>  // no include guard of its own: include it through this header only
 
 #include "power/PowerWatch.h"
 

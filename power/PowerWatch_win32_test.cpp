@@ -1,12 +1,12 @@
 #include "power/PowerWatch_win32.h"
 
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include "power/PowerWatch.h"
 

@@ -1,8 +1,8 @@
 #include "receive/CommandHandlers.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "receive/testing/ReceivePathRig.h"
 #include "vehicle/testing/VehicleBody.h"

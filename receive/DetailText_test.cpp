@@ -1,10 +1,10 @@
 #include "receive/DetailText.h"
 
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <climits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

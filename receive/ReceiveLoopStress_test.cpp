@@ -4,8 +4,6 @@
 // and the stream cut at random points. Every well-formed frame must have exactly its effect,
 // in order, and every malformed one none. The expected effects come from a model of the
 // command table and the touch and button rules written here, not from the program's code.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -13,9 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "receive/testing/ReceivePathRig.h"
-#include "link/testing/LinkPeer.h"
+#include <gtest/gtest.h>
+
 #include "link/LinkFrames.h"
+#include "link/testing/LinkPeer.h"
+#include "receive/testing/ReceivePathRig.h"
 #include "vehicle/testing/VehicleBody.h"
 
 namespace tavrel {

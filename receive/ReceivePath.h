@@ -1,11 +1,11 @@
 #pragma once
-#include "receive/CommandHandlers.h"
+#include "base/StatusPanel.h"
 #include "input/ButtonState.h"
 #include "input/KeyInjector.h"
 #include "input/TouchInjector.h"
 #include "input/TouchReport.h"
 #include "link/FrameAssembler.h"
-#include "base/StatusPanel.h"
+#include "receive/CommandHandlers.h"
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/VehicleFix.h"
 

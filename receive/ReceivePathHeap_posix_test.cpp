@@ -2,15 +2,14 @@
 // handlers and injectors, the detail text, status writes and NMEA formatting to two ports,
 // over every command kind after a warm-up (the product's status mailbox has its own check in
 // app/). Native only: it counts every heap allocation of this program (see HeapCount.h).
-#include "base/testing/HeapCount.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/testing/HeapCount.h"
 #include "receive/DetailText.h"
 #include "receive/testing/CommandSamples.h"
 #include "receive/testing/ReceivePathRig.h"

@@ -6,16 +6,15 @@
 //   BM_CommandCost:   cost of one frame, p50 and p99 in nanoseconds, for touch, button,
 //                     vehicle data and keep-alive
 // It measures only; the figures depend on the machine and on what else runs on it.
-#include "base/testing/HeapCount.h"
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "base/testing/HeapCount.h"
 #include "receive/testing/CommandSamples.h"
 #include "receive/testing/ReceivePathRig.h"
 

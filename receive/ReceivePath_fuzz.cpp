@@ -13,8 +13,6 @@
 //   - contactCount is only ever 0, 1 or 2, and every injected frame is well formed;
 //   - the only frames sent are the keep-alive reply (one per accepted request) and the
 //     long-press frame.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "receive/testing/ReceivePathRig.h"
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include "link/LinkFrames.h"
+#include "receive/testing/ReceivePathRig.h"
 
 namespace tavrel {
 namespace {

@@ -1,10 +1,10 @@
 #include "settings/AppConfig.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "settings/testing/DefaultSettingsTable.h"
 #include "settings/testing/ExpectedSettings.h"

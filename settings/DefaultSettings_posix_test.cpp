@@ -1,11 +1,11 @@
 // The default settings text as stored in the repository: Shift-JIS bytes that decode to the
 // 36 lines, CR LF after each. (Under Windows the same is checked on the linked resource.)
-#include <gtest/gtest.h>
-#include <iconv.h>
-
 #include <fstream>
+#include <iconv.h>
 #include <iterator>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "settings/testing/DefaultSettingsTable.h"
 

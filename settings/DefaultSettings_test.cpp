@@ -1,9 +1,9 @@
 #include "settings/DefaultSettings.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

@@ -2,18 +2,19 @@
 // a second start, an empty file or a locked file leave behind.
 #include "settings/DefaultSettings.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "base/WideText.h"
+#include "base/testing/TempFolder.h"
 #include "settings/AppConfig.h"
 #include "settings/SettingsPath.h"
 #include "settings/SettingsStore.h"
 #include "settings/testing/DefaultSettingsTable.h"
 #include "settings/testing/ExpectedSettings.h"
-#include "base/testing/TempFolder.h"
-#include "base/WideText.h"
 
 namespace tavrel {
 namespace {

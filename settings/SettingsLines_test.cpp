@@ -1,9 +1,9 @@
 #include "settings/SettingsLines.h"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "settings/testing/DefaultSettingsTable.h"
 #include "settings/testing/FakeSettingsStore.h"

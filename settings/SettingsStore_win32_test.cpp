@@ -2,16 +2,17 @@
 // one write.
 #include "settings/SettingsStore.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "base/WideText.h"
+#include "base/testing/TempFolder.h"
 #include "settings/AppConfig.h"
 #include "settings/testing/DefaultSettingsTable.h"
 #include "settings/testing/ExpectedSettings.h"
-#include "base/testing/TempFolder.h"
-#include "base/WideText.h"
 
 namespace tavrel {
 namespace {

@@ -3,8 +3,6 @@
 // each result is compared with an independent reading of its rule, and the factor then runs
 // through the dead-reckoning arithmetic it feeds, with the integer settings taken from the
 // input as well (any int, as the profile functions may return).
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -15,8 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "settings/AppConfig.h"
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include "input/KeyInjector.h"
+#include "settings/AppConfig.h"
 #include "vehicle/VehicleData.h"
 #include "vehicle/testing/VehicleBody.h"
 

@@ -1,9 +1,9 @@
 #include "vehicle/DevicePath.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace tavrel {
 namespace {

@@ -1,7 +1,5 @@
 #include "vehicle/NmeaWriter.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -13,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "vehicle/VehicleData.h"
 #include "vehicle/testing/RecordingSerialPort.h"

@@ -1,12 +1,13 @@
-#include <windows.h>
-
-#include <gtest/gtest.h>
+#include "vehicle/NmeaWriter.h"
 
 #include <atomic>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
 #include "base/WorkerThread.h"
-#include "vehicle/NmeaWriter.h"
 #include "vehicle/SerialPort.h"
 #include "vehicle/VehicleData.h"
 #include "vehicle/testing/RecordingSerialPort.h"

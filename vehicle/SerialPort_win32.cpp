@@ -1,11 +1,12 @@
-#include <windows.h>
+#include "vehicle/SerialPort.h"
 
 #include <string>
+
+#include <windows.h>
 
 #include "base/WideText.h"
 #include "vehicle/DevicePath.h"
 #include "vehicle/NmeaWriter.h"
-#include "vehicle/SerialPort.h"
 #include "vehicle/SerialPort_win32.h"
 
 namespace tavrel {

@@ -1,10 +1,10 @@
 #include "vehicle/SerialPort_win32.h"
 
-#include <windows.h>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <windows.h>
 
 namespace tavrel {
 namespace {

@@ -1,10 +1,10 @@
 #include "vehicle/VehicleData.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "vehicle/testing/VehicleBody.h"
 

@@ -1,6 +1,6 @@
-#include <benchmark/benchmark.h>
-
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/VehicleData.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "bluetooth/HostTransport.h"
 #include "base/testing/EventLog.h"
+#include "bluetooth/HostTransport.h"
 #include "bluetooth/testing/ListedDevices.h"
 
 namespace tavrel::testing {

@@ -2,8 +2,8 @@
 #include <set>
 #include <string>
 
-#include "bluetooth/ServiceControl.h"
 #include "base/testing/EventLog.h"
+#include "bluetooth/ServiceControl.h"
 
 namespace tavrel::testing {
 

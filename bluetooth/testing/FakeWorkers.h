@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "bluetooth/RfcommHost.h"
 #include "base/testing/EventLog.h"
+#include "bluetooth/RfcommHost.h"
 
 namespace tavrel::testing {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "input/KeyInjector.h"
 #include "base/testing/EventLog.h"
+#include "input/KeyInjector.h"
 
 namespace tavrel {
 

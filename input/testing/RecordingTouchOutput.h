@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "input/TouchInjector.h"
 #include "base/testing/EventLog.h"
+#include "input/TouchInjector.h"
 
 namespace tavrel {
 

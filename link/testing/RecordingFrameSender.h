@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/CommandSink.h"
 #include "base/testing/EventLog.h"
+#include "link/CommandSink.h"
 
 namespace tavrel::testing {
 

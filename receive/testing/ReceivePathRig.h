@@ -6,15 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "receive/ReceivePath.h"
+#include "base/testing/EventLog.h"
+#include "base/testing/RecordingStatusPanel.h"
 #include "input/testing/RecordingKeyOutput.h"
 #include "input/testing/RecordingTouchOutput.h"
 #include "link/CommandDispatcher.h"
 #include "link/ConnectionWorker.h"
-#include "base/testing/EventLog.h"
 #include "link/testing/CarUnitFrames.h"
 #include "link/testing/RecordingFrameSender.h"
-#include "base/testing/RecordingStatusPanel.h"
+#include "receive/ReceivePath.h"
 #include "vehicle/testing/RecordingSerialPort.h"
 
 namespace tavrel::testing {

@@ -1,8 +1,8 @@
 // car-monitor-probe: lists the monitors Windows reports and whether one of them is a car
 // unit's, through the same calls the power watch makes. For tests; it never acts on power.
-#include <windows.h>
-
 #include <cstdio>
+
+#include <windows.h>
 
 #include "power/PowerWatch.h"
 

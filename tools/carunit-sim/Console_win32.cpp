@@ -1,7 +1,7 @@
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
+#include <fcntl.h>
+
+#include <io.h>
 
 #include "tools/carunit-sim/Simulator.h"
 

@@ -1,8 +1,8 @@
 #include "tools/carunit-sim/FrameEncoder.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "link/FrameAssembler.h"
 #include "link/LinkFrames.h"

@@ -1,8 +1,8 @@
 #include "tools/carunit-sim/Scenarios.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 namespace tavrel::sim {
 namespace {

@@ -1,10 +1,10 @@
 #include "tools/carunit-sim/Session.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "link/LinkFrames.h"
 #include "link/testing/LinkPeer.h"

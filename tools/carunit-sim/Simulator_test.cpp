@@ -1,10 +1,10 @@
 #include "tools/carunit-sim/Simulator.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "tools/carunit-sim/Scenarios.h"
 #include "tools/carunit-sim/testing/WorkerHost.h"

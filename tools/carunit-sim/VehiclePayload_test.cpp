@@ -1,11 +1,11 @@
 #include "tools/carunit-sim/VehiclePayload.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <set>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tools/carunit-sim/DriveModel.h"
 

@@ -4,11 +4,11 @@
 //                           prints the target and "touch done" if the program kept running
 //   input-probe.exe keys    home press; menu press and release; home twice; media play/pause
 //                           (the keys go out through SendInput); prints "keys done"
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+
+#include <windows.h>
 
 #include "input/KeyInjector.h"
 #include "input/TouchInjector.h"

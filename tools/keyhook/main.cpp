@@ -11,10 +11,10 @@
 // injected are the LLKHF_EXTENDED, LLKHF_UP and LLKHF_INJECTED bits of flags. Before the first
 // event it writes the line "# ready" once the hook is in place. It runs until it is killed or
 // the time is up (exit code 0), and exits with 2 when the file or the hook cannot be had.
-#include <windows.h>
-
 #include <cstdio>
 #include <cwchar>
+
+#include <windows.h>
 
 namespace {
 

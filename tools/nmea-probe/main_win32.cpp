@@ -6,12 +6,12 @@
 // Prints "port1=open|none port2=open|none" and exits 0.
 //   nmea-probe --show-state PORT
 // Opens PORT with OpenNmeaPort and prints the settings the port then has.
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <windows.h>
 
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/SerialPort.h"

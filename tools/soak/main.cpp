@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "base/testing/WaitUntil.h"
-#include "receive/testing/CommandSamples.h"
-#include "receive/testing/ReceivePathRig.h"
-#include "link/testing/LinkPeer.h"
-#include "bluetooth/LoopbackTransport.h"
 #include "bluetooth/ConnectionWorkerStarter.h"
+#include "bluetooth/LoopbackTransport.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/LinkFrames.h"
+#include "link/testing/LinkPeer.h"
+#include "receive/testing/CommandSamples.h"
+#include "receive/testing/ReceivePathRig.h"
 
 // The soak measures resident memory. AddressSanitizer's quarantine (the process-wide one and
 // each thread's own) holds freed blocks back on purpose, and with a new worker thread per link

@@ -4,10 +4,10 @@
 //
 //   stuck-service install   registers this program as "BthHFSrv" and starts it
 //   stuck-service           the service itself (run by the service control manager)
-#include <windows.h>
-
 #include <cstdio>
 #include <cwchar>
+
+#include <windows.h>
 
 namespace {
 

@@ -46,16 +46,15 @@
 //                            monitor), 1 when it is per-monitor v2 else 0, and its DPI; "-"
 //                            for what Wine does not tell
 //   sleep MS
-#include <windows.h>
-#include <shellapi.h>
-
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
 #include <cwchar>
+#include <fcntl.h>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+#include <io.h>
+#include <shellapi.h>
 
 #include "base/WideText.h"
 #include "res/resource.h"

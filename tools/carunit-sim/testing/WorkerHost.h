@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "link/ConnectionWorker.h"
 #include "base/Socket.h"
-#include "link/testing/RecordingCommandSink.h"
 #include "base/testing/RecordingStatusPanel.h"
 #include "base/testing/WaitUntil.h"
+#include "link/ConnectionWorker.h"
+#include "link/testing/RecordingCommandSink.h"
 
 namespace tavrel::sim::testing {
 
