@@ -12,7 +12,7 @@ exe=$1
 # bind_com <n>: COMn of the shared prefix bound to a pty pair; the Linux end is $work/tty<n>.
 bind_com() { tavrel_bind_com "$1" "$work" || die "socat made no pty pair for COM$1"; }
 # probe <args...>: nmea-probe under Wine, its output in $work/probe.out.
-probe() { tavrel_probe "$@" || die "nmea-probe exited with $? ($(cat "$work/probe.err"))"; }
+probe() { tavrel_probe "$exe" "$@" || die "nmea-probe exited with $? ($(cat "$work/probe.err"))"; }
 
 # read_pty <tty> <file>: collects what arrives on the Linux end of a COM port until
 # stop_readers; only one reader per pty at a time.
