@@ -192,11 +192,13 @@ BOOL CMainDlg::OnInitDialog() {
     return FALSE;
   }
 
+  // Sign-in on wake shuts the car unit out after every resume: worth a line for whoever helps.
+  LogWakeSignIn(log_);
   // With the support log, the status lines' changes go there too. Never freed, like the rest.
   StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
   link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort, log_);
   powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
-                               *CreateSystemPowerActions().release(), shared.ticks, log_);
+                               *CreateSystemPowerActions(log_).release(), shared.ticks, log_);
   lifecycle_ = std::make_unique<MainDialogLifecycle>(
       shared.flags, shared.ticks, *settings_, static_cast<WindowPart&>(*this), *link_, static_cast<PowerPart&>(*this));
   lifecycle_->Start();
