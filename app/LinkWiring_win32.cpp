@@ -3,6 +3,7 @@
 #include "app/ReceivePath.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
+#include "bluetooth/KeepAwake.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/ConnectionWorker.h"
 
@@ -28,8 +29,9 @@ struct LinkWiring::Parts {
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
         transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport()),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
-        host{flags, status, ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log), log} {
-  }
+        host{
+            flags, status,         ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log),
+            log,   keepAwake.get()} {}
 
   SharedFlags& flags;
   const Ticks& ticks;
@@ -41,6 +43,7 @@ struct LinkWiring::Parts {
   std::unique_ptr<SerialPortDriver> serialPorts = CreateSerialPortDriver();
   std::unique_ptr<UtcClock> clock = CreateSystemUtcClock();
   std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
+  std::unique_ptr<KeepAwake> keepAwake = CreateKeepAwake();
 
   ReceivePath receive;
   LinkContext linkContext;

@@ -9,6 +9,7 @@
 #include "app/DialogLayer_win32.h"
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
+#include "app/PowerBroadcast_win32.h"
 #include "app/ShellOpen_win32.h"
 #include "app/StatusMailbox.h"
 #include "app/TrayIcon_win32.h"
@@ -120,6 +121,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   void OnTaskbarCreated();
   void OnClose();
   void OnResumeWait();
+  void OnPowerBroadcast(WPARAM event);
   void OnOkCancel() {}  // Enter and Esc do not close the dialog
   void OnTrayExit() { HideToTray(); }
   void OnTrayAutostart();
@@ -214,6 +216,10 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case TrayCallbackMessage: result = OnTrayNotify(wParam, lParam); return true;
     case WM_CLOSE: OnClose(); return true;
     case StatusTextsMessage: OnStatusTexts(); return true;
+    case WM_POWERBROADCAST:
+      OnPowerBroadcast(wParam);
+      result = TRUE;
+      return true;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_RESUME_WAIT: OnResumeWait(); return true;
@@ -314,6 +320,13 @@ void CMainDlg::OnTrayAutostart() {
 
 void CMainDlg::OnResumeWait() {
   Shared().flags.waitPaused = 0;
+  resumeButton_.ShowWindow(SW_HIDE);
+}
+
+// Windows resumed: a listener from before the sleep may be deaf without ever failing, so the
+// host starts afresh, and a wait that gave up before the sleep goes on by itself.
+void CMainDlg::OnPowerBroadcast(WPARAM event) {
+  if (!lifecycle_ || !NotePowerBroadcast(event, Shared().flags)) return;
   resumeButton_.ShowWindow(SW_HIDE);
 }
 
