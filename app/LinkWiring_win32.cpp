@@ -1,6 +1,7 @@
 #include "app/LinkWiring_win32.h"
 
 #include "app/ReceivePath.h"
+#include "input/InjectionLog.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/KeepAwake.h"
@@ -21,13 +22,15 @@ std::function<void(const std::string&)> Diagnostics(SupportLog* log) {
 }  // namespace
 
 struct LinkWiring::Parts {
-  Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort, SupportLog* log)
+  Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort, bool btAuthenticate,
+        SupportLog* log)
       : flags(flags),
         ticks(ticks),
         status(status),
+        log(log),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
-        transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport()),
+        transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport(btAuthenticate)),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
         host{
             flags, status,         ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log),
@@ -36,9 +39,10 @@ struct LinkWiring::Parts {
   SharedFlags& flags;
   const Ticks& ticks;
   StatusPanel& status;
+  SupportLog* log;
 
-  std::unique_ptr<KeyOutput> keyOutput = CreateKeyOutput();
-  std::unique_ptr<TouchOutput> touchOutput = CreateTouchOutput();
+  std::unique_ptr<KeyOutput> keyOutput = LogKeyResults(CreateKeyOutput(), log);
+  std::unique_ptr<TouchOutput> touchOutput = LogTouchResults(CreateTouchOutput(), log);
   std::unique_ptr<MonitorLookup> monitors = CreateMonitorLookup();
   std::unique_ptr<SerialPortDriver> serialPorts = CreateSerialPortDriver();
   std::unique_ptr<UtcClock> clock = CreateSystemUtcClock();
@@ -53,8 +57,8 @@ struct LinkWiring::Parts {
 };
 
 LinkWiring::LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window,
-                       std::uint16_t linkTcpPort, SupportLog* log)
-    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, log)), window_(window) {}
+                       std::uint16_t linkTcpPort, bool btAuthenticate, SupportLog* log)
+    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, btAuthenticate, log)), window_(window) {}
 
 LinkWiring::~LinkWiring() = default;
 

@@ -198,7 +198,8 @@ BOOL CMainDlg::OnInitDialog() {
   LogWakeSignIn(log_);
   // With the support log, the status lines' changes go there too. Never freed, like the rest.
   StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
-  link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort, log_);
+  link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort,
+                         ReadBtAuthenticate(*settings_) > 0, log_);
   powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
                                *CreateSystemPowerActions(log_).release(), shared.ticks, log_);
   lifecycle_ = std::make_unique<MainDialogLifecycle>(
