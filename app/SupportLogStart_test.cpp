@@ -68,12 +68,13 @@ TEST_F(StartFixture, TheLogBeginsWithTheStartAndEverySettingAsRead) {
   std::vector<std::string> lines;
   std::istringstream in(TempFolder::Read(logPath));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 15u);
+  ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(lines[0], "2026-12-15 06:39:18.123 Tavrel starts, settings file " + iniPath + "\r");
   EXPECT_EQ(lines[1], "2026-12-15 06:39:18.123 settings: [config] nmea_send_comm1=COM5\r");
   EXPECT_EQ(lines[11], "2026-12-15 06:39:18.123 settings: [config] diag_log=1\r");
-  EXPECT_EQ(lines[13], "2026-12-15 06:39:18.123 settings: [window] left=32\r");
-  EXPECT_EQ(lines[14], "2026-12-15 06:39:18.123 later\r");
+  EXPECT_EQ(lines[12], "2026-12-15 06:39:18.123 settings: [config] bt_authenticate=1\r");
+  EXPECT_EQ(lines[14], "2026-12-15 06:39:18.123 settings: [window] left=32\r");
+  EXPECT_EQ(lines[15], "2026-12-15 06:39:18.123 later\r");
 }
 
 }  // namespace

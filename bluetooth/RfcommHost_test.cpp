@@ -190,8 +190,6 @@ TEST_F(HostFixture, ConnectionInAPassThatEndsAPeriodComesAfterTheRestart) {
   EXPECT_EQ(*(connected - 2), WaitText(2, 0));
 }
 
-// One link in a host of its own: the car unit connects at the third wait of the first cycle,
-// the worker follows its script, and the program closes in the second cycle.
 // A host of its own for one case of a table: the fixture's fakes, fresh for the case.
 struct HostRig {
   HostRig(const Ticks& ticks, const WorkerScript& script)
@@ -205,12 +203,24 @@ struct HostRig {
             &supportLog} {
     flags.hostRunning = 1;
   }
-  // False when the host thread did not end in time (it is then let go).
-  bool Run() {
-    auto run = std::async(std::launch::async, [this] { RunRfcommHost(env); });
-    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    if (!ended) flags.hostRunning = 0;  // let the thread go so that the failure is reported
+  ~HostRig() {
+    flags.hostRunning = 0;
+    if (host.valid()) host.wait();
+  }
+
+  void Start() {
+    host = std::async(std::launch::async, [this] { RunRfcommHost(env); });
+  }
+  // False when the host thread did not end in time: it is then told to close, and waited for.
+  bool Ended() {
+    bool ended = host.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) flags.hostRunning = 0;
+    host.wait();
     return ended;
+  }
+  bool Run() {
+    Start();
+    return Ended();
   }
 
   SharedFlags flags;
@@ -221,6 +231,7 @@ struct HostRig {
   testing::RecordingSupportLog supportLog;
   std::vector<std::string> diagnostics;
   HostEnvironment env;
+  std::future<void> host;
 };
 
 // One link in the first cycle's third wait, then the program closes in the second cycle.
@@ -293,6 +304,105 @@ TEST_F(HostFixture, TheSupportLogGetsEachLinksStartAndItsEndWithTheReason) {
     ASSERT_TRUE(link.Run());
     testing::RecordingSupportLog& supportLog = link.supportLog;
     EXPECT_EQ(supportLog.Texts(), (Texts{"link start: 00aa:bbccddee channel 3", c.end}));
+  }
+}
+
+// From a link's start to its end the host thread holds the PC and its screens awake, and says
+// so in the support log; a refusal is logged and changes nothing else.
+TEST_F(HostFixture, ALinkKeepsThePcAndItsScreensAwakeUntilItEnds) {
+  for (bool granted : {true, false}) {
+    SCOPED_TRACE(granted ? "granted" : "refused");
+    const WorkerScript script{.raiseLinkLostAt = 2};
+    OneLink link(ticks, script);
+    testing::FakeKeepAwake awake(link.log);
+    awake.granted = granted;
+    link.env.awake = &awake;
+    ASSERT_TRUE(link.Run());
+    EventLog& log = link.log;
+    EXPECT_EQ(log.Count("HoldAwake"), 1);
+    EXPECT_LT(log.Find("Accept"), log.Find("HoldAwake"));
+    EXPECT_LT(log.Find("HoldAwake"), log.Find("StopHeadset"));
+    EXPECT_LT(log.Find("HoldAwake"), log.Find("Worker 101 linkActive=1"));
+    Texts lines = link.supportLog.Texts();
+    if (granted) {
+      EXPECT_EQ(log.Count("ReleaseAwake"), 1);
+      EXPECT_LT(log.Find("CloseConnection 101"), log.Find("ReleaseAwake"));
+      EXPECT_LT(log.Find("ReleaseAwake"), log.Find("Delete"));
+      EXPECT_EQ(lines, (Texts{"link start: 00aa:bbccddee channel 3", "link: the PC and its screens are kept awake",
+                              "link end: link lost, worker exit code 0", "link: the PC may sleep again"}));
+    } else {
+      EXPECT_EQ(log.Count("ReleaseAwake"), 0);
+      EXPECT_EQ(lines, (Texts{"link start: 00aa:bbccddee channel 3",
+                              "link: Windows refused to keep the PC and its screens awake",
+                              "link end: link lost, worker exit code 0"}));
+    }
+  }
+}
+
+// A resume of Windows: whatever the host was doing between links (waiting, paused after giving
+// up, resting after a failure), the listener is given up and a fresh cycle starts at once, with
+// a new socket, a new record and the wait from period 1.
+TEST_F(HostFixture, AResumeOfWindowsStartsAFreshListeningCycleAtOnce) {
+  const Texts freshCycle = {"Delete", "CloseListener", "Cleanup", "Startup", "Socket",  "Protocol",
+                            "Bind",   "Query1",        "Query2",  "Listen",  "Register"};
+  auto expectFreshCycle = [&](EventLog& events) {
+    Texts all = events.Events();
+    int deleted = events.Find("Delete");
+    ASSERT_GE(deleted, 0);
+    ASSERT_GE(all.size(), deleted + freshCycle.size());
+    EXPECT_EQ(Texts(all.begin() + deleted, all.begin() + deleted + freshCycle.size()), freshCycle);
+  };
+
+  {
+    SCOPED_TRACE("waiting");
+    testing::RecordingSupportLog supportLog;
+    env.log = &supportLog;
+    CloseAtCycle(2, [this](int, int wait) {
+      if (wait == 20) flags.powerResumed = 1;
+      return 0;
+    });
+    RunToEnd();
+    expectFreshCycle(log);
+    EXPECT_EQ(transport.cycles, 2);
+    EXPECT_EQ(flags.powerResumed, 0);
+    EXPECT_EQ(log.Count("Restart"), 2 + 1);  // ends of periods 1 and 2, then period 1 again
+    Texts texts = HostTexts();
+    EXPECT_EQ(Texts(texts.end() - 4, texts.end()), (Texts{Preparing, Registered, WaitText(1, -1), StandingBy}));
+    EXPECT_EQ(supportLog.Texts(), (Texts{"host: Windows resumed: a fresh listening cycle"}));
+    env.log = nullptr;
+  }
+  {
+    SCOPED_TRACE("paused");
+    HostRig rig(ticks, worker);
+    rig.transport.onWait = [&rig](int cycle, int) {
+      if (cycle == 2) rig.flags.hostRunning = 0;
+      return 0;
+    };
+    rig.Start();
+    ASSERT_TRUE(WaitUntil([&] { return rig.flags.waitPaused == 1 && rig.log.Count("Cleanup") == 1; }));
+    ticks.Sleep(3);
+    EXPECT_EQ(rig.transport.cycles, 1);
+    rig.flags.powerResumed = 1;  // no press of the resume button
+    ASSERT_TRUE(rig.Ended());
+    EXPECT_EQ(rig.transport.cycles, 2);
+    EXPECT_EQ(rig.flags.waitPaused, 0);
+    EXPECT_EQ(rig.flags.powerResumed, 0);
+  }
+  {
+    SCOPED_TRACE("resting after a failure");
+    HostRig rig(ticks, worker);
+    rig.transport.failAtCycle = [](int cycle) { return cycle == 1 ? std::string("Listen") : std::string(); };
+    rig.transport.onTick = [&rig](int tick) {
+      if (tick == 3) rig.flags.powerResumed = 1;
+    };
+    rig.transport.onWait = [&rig](int cycle, int) {
+      if (cycle == 2) rig.flags.hostRunning = 0;
+      return 0;
+    };
+    ASSERT_TRUE(rig.Run());
+    EXPECT_EQ(rig.log.Count("Tick"), 3);  // not the 10 of a first failure
+    EXPECT_EQ(rig.transport.cycles, 2);
+    EXPECT_EQ(rig.log.Count("Register"), 1);
   }
 }
 

@@ -18,6 +18,9 @@ class ServiceControl {
   virtual Handle OpenNamedService(Handle manager, std::string_view name, Access access) = 0;
   // QueryServiceStatus: false when the query fails, else dwCurrentState in `state`.
   virtual bool QueryState(Handle service, std::uint32_t& state) = 0;
+  // False only when the manager says no service of that name exists (not when it is merely
+  // closed to this program).
+  virtual bool Exists(Handle manager, std::string_view name) = 0;
   virtual bool SendStop(Handle service) = 0;  // ControlService(SERVICE_CONTROL_STOP)
   virtual bool Start(Handle service) = 0;     // StartServiceW with no arguments
   virtual void Close(Handle handle) = 0;      // CloseServiceHandle

@@ -18,6 +18,7 @@ inline AppConfig CodeDefaults() {
             .ewVectorAdjust = 1.025};
   c.power = {.autoPowerOff = 0, .autoPowerOffWait = 30};
   c.diagLog = 0;
+  c.btAuthenticate = 1;
   return c;
 }
 
@@ -35,6 +36,7 @@ inline AppConfig DefaultFileSettings() {
             .ewVectorAdjust = 1.025};
   c.power = {.autoPowerOff = 0, .autoPowerOffWait = 30};
   c.diagLog = 0;
+  c.btAuthenticate = 1;
   return c;
 }
 
@@ -45,7 +47,8 @@ inline void PrintTo(const AppConfig& c, std::ostream* out) {
        << " nmea_send_comm2=" << c.nmea.nmeaSendComm2 << " position_renew_interval=" << c.nmea.positionRenewInterval
        << " degree_renew_interval=" << c.nmea.degreeRenewInterval << " ns_vector_adjust=" << c.nmea.nsVectorAdjust
        << " ew_vector_adjust=" << c.nmea.ewVectorAdjust << " auto_power_off=" << c.power.autoPowerOff
-       << " auto_power_off_wait=" << c.power.autoPowerOffWait << " diag_log=" << c.diagLog << "}";
+       << " auto_power_off_wait=" << c.power.autoPowerOffWait << " diag_log=" << c.diagLog
+       << " bt_authenticate=" << c.btAuthenticate << "}";
 }
 
 }  // namespace tavrel
