@@ -228,6 +228,7 @@ class Host {
     // A worker that raised linkLost while being stopped must not end the next link at once.
     flags_.linkLost = 0;
     transport_.CloseConnection(connection);
+    FlushLog(env_.log);  // a car PC often loses its power right after the link
   }
 
   HostEnvironment& env_;

@@ -95,6 +95,7 @@ unsigned PowerWatch::RunPowerWatch() {
     WriteLogLine(log_, "power watch: countdown over: %s (again after %d polls without the monitor)",
                  powerOffMode_ >= 1 && powerOffMode_ <= 3 ? actionNames[powerOffMode_] : actionNames[0],
                  CountdownAfterAction);
+    FlushLog(log_);
     TakePowerAction(powerOffMode_, actions_);
     countdown = CountdownAfterAction;
   }
