@@ -22,7 +22,7 @@ SystemFacts ReadSystemFacts() {
     std::snprintf(text, sizeof text, "Windows %lu.%lu build %lu", version.dwMajorVersion, version.dwMinorVersion,
                   version.dwBuildNumber);
     facts.osVersion = text;
-    if (version.szCSDVersion[0]) facts.osVersion += " " + Narrow(version.szCSDVersion);
+    if (version.szCSDVersion[0]) facts.osVersion.append(" ").append(Narrow(version.szCSDVersion));
   }
   HANDLE token = nullptr;
   if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
