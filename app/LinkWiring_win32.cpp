@@ -3,8 +3,10 @@
 #include <optional>
 
 #include "app/ReceivePath.h"
+#include "input/InjectionLog.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
+#include "bluetooth/KeepAwake.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/ConnectionWorker.h"
 
@@ -22,27 +24,32 @@ std::function<void(const std::string&)> Diagnostics(SupportLog* log) {
 }  // namespace
 
 struct LinkWiring::Parts {
-  Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort, SupportLog* log)
+  Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort, bool btAuthenticate,
+        SupportLog* log)
       : flags(flags),
         ticks(ticks),
         status(status),
+        log(log),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
-        transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport()),
+        transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport(btAuthenticate)),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
-        host{flags, status, ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log), log} {
-  }
+        host{
+            flags, status,         ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log),
+            log,   keepAwake.get()} {}
 
   SharedFlags& flags;
   const Ticks& ticks;
   StatusPanel& status;
+  SupportLog* log;
 
-  std::unique_ptr<KeyOutput> keyOutput = CreateKeyOutput();
-  std::unique_ptr<TouchOutput> touchOutput = CreateTouchOutput();
+  std::unique_ptr<KeyOutput> keyOutput = LogKeyResults(CreateKeyOutput(), log);
+  std::unique_ptr<TouchOutput> touchOutput = LogTouchResults(CreateTouchOutput(), log);
   std::unique_ptr<MonitorLookup> monitors = CreateMonitorLookup();
   std::unique_ptr<SerialPortDriver> serialPorts = CreateSerialPortDriver();
   std::unique_ptr<UtcClock> clock = CreateSystemUtcClock();
   std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
+  std::unique_ptr<KeepAwake> keepAwake = CreateKeepAwake();
 
   ReceivePath receive;
   LinkContext linkContext;
@@ -52,8 +59,10 @@ struct LinkWiring::Parts {
 };
 
 LinkWiring::LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window,
-                       std::uint16_t linkTcpPort, SupportLog* log)
-    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, log)), window_(window), log_(log) {}
+                       std::uint16_t linkTcpPort, bool btAuthenticate, SupportLog* log)
+    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, btAuthenticate, log)),
+      window_(window),
+      log_(log) {}
 
 LinkWiring::~LinkWiring() = default;
 

@@ -17,9 +17,10 @@ namespace tavrel {
 class LinkWiring final : public LinkPart {
  public:
   // window: the main dialog, whose monitor is the touch target. linkTcpPort 0: the car unit
-  // over Bluetooth; otherwise loopback TCP on that port. log: the support log, or nullptr.
+  // over Bluetooth, authenticated unless btAuthenticate is false; otherwise loopback TCP on
+  // that port. log: the support log, or nullptr.
   LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window, std::uint16_t linkTcpPort,
-             SupportLog* log);
+             bool btAuthenticate, SupportLog* log);
   ~LinkWiring() override;
   LinkWiring(const LinkWiring&) = delete;
   LinkWiring& operator=(const LinkWiring&) = delete;

@@ -9,6 +9,7 @@
 #include "app/DialogLayer_win32.h"
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
+#include "app/PowerBroadcast_win32.h"
 #include "app/ShellOpen_win32.h"
 #include "app/SingleInstance_win32.h"
 #include "app/StatusMailbox.h"
@@ -124,6 +125,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   void OnShowFirstCopy();
   void OnClose();
   void OnResumeWait();
+  void OnPowerBroadcast(WPARAM event);
   void OnOkCancel() {}  // Enter and Esc do not close the dialog
   void OnTrayExit() { HideToTray(); }
   void OnTrayAutostart();
@@ -205,11 +207,14 @@ BOOL CMainDlg::OnInitDialog() {
     return FALSE;
   }
 
+  // Sign-in on wake shuts the car unit out after every resume: worth a line for whoever helps.
+  LogWakeSignIn(log_);
   // With the support log, the status lines' changes go there too. Never freed, like the rest.
   StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
-  link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort, log_);
+  link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort,
+                         ReadBtAuthenticate(*settings_) > 0, log_);
   powerWatch_ = new PowerWatch(shared.flags, *CreateSystemMonitorList().release(),
-                               *CreateSystemPowerActions().release(), shared.ticks, log_);
+                               *CreateSystemPowerActions(log_).release(), shared.ticks, log_);
   lifecycle_ = std::make_unique<MainDialogLifecycle>(
       shared.flags, shared.ticks, *settings_, static_cast<WindowPart&>(*this), *link_, static_cast<PowerPart&>(*this));
   lifecycle_->Start();
@@ -228,8 +233,9 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case StatusTextsMessage: OnStatusTexts(); return true;
     case WM_DISPLAYCHANGE: RetakeTouchTarget(); return false;
     case WM_POWERBROADCAST:
-      if (wParam == PBT_APMRESUMEAUTOMATIC) RetakeTouchTarget();
-      return false;
+      OnPowerBroadcast(wParam);
+      result = TRUE;
+      return true;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_RESUME_WAIT: OnResumeWait(); return true;
@@ -347,6 +353,14 @@ void CMainDlg::OnTrayAutostart() {
 
 void CMainDlg::OnResumeWait() {
   Shared().flags.waitPaused = 0;
+  resumeButton_.ShowWindow(SW_HIDE);
+}
+
+// Windows resumed: a listener from before the sleep may be deaf without ever failing, so the
+// host starts afresh, and a wait that gave up before the sleep goes on by itself.
+void CMainDlg::OnPowerBroadcast(WPARAM event) {
+  if (!lifecycle_ || !NotePowerBroadcast(event, Shared().flags)) return;
+  RetakeTouchTarget();
   resumeButton_.ShowWindow(SW_HIDE);
 }
 

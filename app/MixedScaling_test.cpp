@@ -54,7 +54,8 @@ struct CountingActions final : PowerActions {
     shutDownAtPoll.push_back(monitors.polls);
     return 1;
   }
-  void SetSuspendState(bool) override {}
+  int SetSuspendState(bool) override { return 1; }
+  bool HasAction(int, std::string&) override { return true; }
   DeskMonitors& monitors;
   std::vector<int> shutDownAtPoll;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Closing the window while the host thread waits on a hung hands-free service: the host thread
-# does not look at its flag during that wait, so the dialog's bounded wait and forced end must
-# still let the program end promptly. A stand-in "BthHFSrv" that never finishes stopping is
+# looks at its flag every second of that wait too, so it ends by itself well before the
+# dialog's 5-second limit and forced end. A stand-in "BthHFSrv" that never finishes stopping is
 # installed in a fresh prefix.
 #
 # usage: close_during_handsfree_test.sh <tavrel.exe> <winprobe.exe> <stuck-service.exe>
@@ -67,6 +67,6 @@ while kill -0 $tavrel_pid 2>/dev/null; do
 done
 ms=$((($(date +%s%N) - start) / 1000000))
 echo "ended ${ms} ms after Yes, during the hands-free service wait"
-# The host thread is given 5 s and then ended by force; anything much longer is a hang.
-[ $ms -lt 12000 ] || { echo "FAILED: took ${ms} ms"; exit 1; }
+# The host thread sees the cleared flag within a second; 5 s would mean it was ended by force.
+[ $ms -lt 4500 ] || { echo "FAILED: took ${ms} ms (the host thread was ended by force)"; exit 1; }
 echo "PASSED"

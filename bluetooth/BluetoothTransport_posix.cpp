@@ -27,6 +27,6 @@ class NoBluetoothTransport final : public HostTransport {
 
 }  // namespace
 
-std::unique_ptr<HostTransport> CreateBluetoothTransport() { return std::make_unique<NoBluetoothTransport>(); }
+std::unique_ptr<HostTransport> CreateBluetoothTransport(bool) { return std::make_unique<NoBluetoothTransport>(); }
 
 }  // namespace tavrel

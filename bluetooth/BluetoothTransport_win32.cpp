@@ -1,3 +1,5 @@
+#include "bluetooth/BluetoothTransport_win32.h"
+
 #include "bluetooth/BluetoothRecords_win32.h"
 #include "bluetooth/HostTransport.h"
 #include "base/WideText.h"
@@ -37,6 +39,7 @@ class Win32DeviceEnumerator final : public DeviceEnumerator {
 
 class BluetoothTransport final : public HostTransport {
  public:
+  BluetoothTransport(bool authenticate, const RfcommCalls& calls) : authenticate_(authenticate), calls_(calls) {}
   ~BluetoothTransport() override { CloseListener(); }
 
   bool FindCarUnit(CarUnit& carUnit) override {
@@ -52,7 +55,7 @@ class BluetoothTransport final : public HostTransport {
   bool Startup() override { return SocketStartup(); }
 
   bool OpenSocket() override {
-    listener_ = socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM);
+    listener_ = calls_.socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM);
     return listener_ != INVALID_SOCKET;
   }
 
@@ -75,7 +78,16 @@ class BluetoothTransport final : public HostTransport {
     return ok;
   }
 
-  bool Listen(int backlog) override { return listen(listener_, backlog) == 0; }
+  // Authentication is asked for before listening, so that it holds for every connection.
+  bool Listen(int backlog) override {
+    if (authenticate_) {
+      ULONG required = TRUE;
+      if (calls_.setsockopt(listener_, SOL_RFCOMM, SO_BTH_AUTHENTICATE, reinterpret_cast<const char*>(&required),
+                            sizeof required) != 0)
+        return false;
+    }
+    return calls_.listen(listener_, backlog) == 0;
+  }
 
   bool RegisterService() override {
     FillServiceRecord(record_, local_);
@@ -98,13 +110,15 @@ class BluetoothTransport final : public HostTransport {
   void DeleteService() override { WSASetServiceW(&record_.query, RNRSERVICE_DELETE, 0); }
 
   void CloseListener() override {
-    if (listener_ != INVALID_SOCKET) closesocket(listener_);
+    if (listener_ != INVALID_SOCKET) calls_.closesocket(listener_);
     listener_ = INVALID_SOCKET;
   }
 
   void Cleanup() override { SocketCleanup(); }
 
  private:
+  const bool authenticate_;
+  const RfcommCalls calls_;
   SOCKET listener_ = INVALID_SOCKET;
   SOCKADDR_BTH local_;
   ServiceRecord record_;
@@ -112,6 +126,12 @@ class BluetoothTransport final : public HostTransport {
 
 }  // namespace
 
-std::unique_ptr<HostTransport> CreateBluetoothTransport() { return std::make_unique<BluetoothTransport>(); }
+std::unique_ptr<HostTransport> CreateBluetoothTransport(bool authenticate, const RfcommCalls& calls) {
+  return std::make_unique<BluetoothTransport>(authenticate, calls);
+}
+
+std::unique_ptr<HostTransport> CreateBluetoothTransport(bool authenticate) {
+  return CreateBluetoothTransport(authenticate, RfcommCalls{});
+}
 
 }  // namespace tavrel

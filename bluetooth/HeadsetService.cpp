@@ -11,15 +11,17 @@ constexpr std::string_view DoneText = " ";
 constexpr std::string_view RestartFailedText = "ヘッドセットサービスの再起動に失敗しました";
 constexpr std::string_view StopFailedText = "ヘッドセットサービスの停止に失敗しました";
 
-enum class PollResult { Reached, QueryFailed, RanOut };
+enum class PollResult { Reached, QueryFailed, RanOut, Closing };
 
-// Queries until the service is in `wanted`, sleeping one tick after each query, 90 times at most.
+// Queries until the service is in `wanted`, sleeping one tick after each query, 90 times at
+// most; a program that closes ends the wait at the next tick.
 PollResult PollFor(ServiceControl& control, ServiceControl::Handle service, ServiceControl::State wanted,
-                   const Ticks& ticks) {
+                   const Ticks& ticks, const std::atomic<int>& hostRunning) {
   for (int poll = 0; poll < PollLimit; ++poll) {
     std::uint32_t state = 0;
     if (!control.QueryState(service, state)) return PollResult::QueryFailed;
     if (state == static_cast<std::uint32_t>(wanted)) return PollResult::Reached;
+    if (hostRunning == 0) return PollResult::Closing;
     ticks.Sleep();
   }
   return PollResult::RanOut;
@@ -28,6 +30,7 @@ PollResult PollFor(ServiceControl& control, ServiceControl::Handle service, Serv
 // The handles of one operation; whatever is open is closed when it goes.
 struct Handles {
   ServiceControl& control;
+  std::string_view name;
   ServiceControl::Handle manager = 0;
   ServiceControl::Handle service = 0;
 
@@ -47,7 +50,7 @@ struct Handles {
   bool OpenForStop(std::uint32_t& state) {
     manager = control.OpenManager();
     if (!manager) return false;
-    service = control.OpenNamedService(manager, HeadsetServiceName, ServiceControl::Access::StopAndQuery);
+    service = control.OpenNamedService(manager, name, ServiceControl::Access::StopAndQuery);
     return service && control.QueryState(service, state);
   }
 };
@@ -57,9 +60,39 @@ constexpr auto Running = ServiceControl::State::Running;
 
 }  // namespace
 
-bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks) {
+std::optional<std::string_view> ChooseHeadsetService(ServiceControl& control) {
+  ServiceControl::Handle manager = control.OpenManager();
+  if (!manager) return std::nullopt;
+  std::string_view chosen;
+  if (control.Exists(manager, HeadsetServiceName)) {
+    chosen = HeadsetServiceName;
+  } else if (control.Exists(manager, AudioGatewayServiceName)) {
+    chosen = AudioGatewayServiceName;
+  }
+  control.Close(manager);
+  return chosen;
+}
+
+bool HeadsetService::Choose() {
+  if (chosen_) return !name_.empty();
+  std::optional<std::string_view> chosen = ChooseHeadsetService(control_);
+  // Without the manager nothing can be told; the operation then shows its failure as before.
+  if (!chosen) return true;
+  chosen_ = true;
+  name_ = *chosen;
+  if (name_.empty()) {
+    WriteLogLine(log_, "hands-free service: neither %s nor %s exists; none is controlled", HeadsetServiceName.data(),
+                 AudioGatewayServiceName.data());
+  } else {
+    WriteLogLine(log_, "hands-free service: %s is controlled", name_.data());
+  }
+  return !name_.empty();
+}
+
+bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
+                           const std::atomic<int>& hostRunning, std::string_view name) {
   status.SetText(StatusControl::LinkLine, StoppingText);
-  Handles h{control};
+  Handles h{control, name};
   auto fail = [&] {
     h.CloseAll();
     status.SetText(StatusControl::LinkLine, RestartFailedText);
@@ -70,23 +103,23 @@ bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const T
   if (state != static_cast<std::uint32_t>(Stopped)) {
     if (!control.SendStop(h.service)) return fail();
     // A service that does not stop in time is not started.
-    if (PollFor(control, h.service, Stopped, ticks) != PollResult::Reached) return fail();
+    if (PollFor(control, h.service, Stopped, ticks, hostRunning) != PollResult::Reached) return fail();
   }
   h.CloseService();
   status.SetText(StatusControl::LinkLine, RestartingText);
-  h.service = control.OpenNamedService(h.manager, HeadsetServiceName, ServiceControl::Access::StartAndQuery);
+  h.service = control.OpenNamedService(h.manager, name, ServiceControl::Access::StartAndQuery);
   if (!h.service || !control.Start(h.service)) return fail();
   // Once Windows has accepted the start, the restart counts as done however the wait ends.
-  PollFor(control, h.service, Running, ticks);
+  PollFor(control, h.service, Running, ticks, hostRunning);
   h.CloseAll();
   status.SetText(StatusControl::LinkLine, DoneText);
   return true;
 }
 
 bool StopHeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
-                        const std::atomic<int>& hostRunning) {
+                        const std::atomic<int>& hostRunning, std::string_view name) {
   status.SetText(StatusControl::LinkLine, StoppingText);
-  Handles h{control};
+  Handles h{control, name};
   auto fail = [&] {
     h.CloseAll();
     status.SetText(StatusControl::LinkLine, StopFailedText);
@@ -97,7 +130,7 @@ bool StopHeadsetService(ServiceControl& control, StatusPanel& status, const Tick
     if (!h.OpenForStop(state)) return fail();
     if (state != static_cast<std::uint32_t>(Stopped)) {
       if (!control.SendStop(h.service)) return fail();
-      if (PollFor(control, h.service, Stopped, ticks) != PollResult::Reached) {
+      if (PollFor(control, h.service, Stopped, ticks, hostRunning) != PollResult::Reached) {
         // Not stopped yet: try again from the start, but not past the program's end.
         h.CloseAll();
         if (hostRunning == 0) return fail();

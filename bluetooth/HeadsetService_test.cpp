@@ -26,7 +26,7 @@ struct HeadsetFixture : ::testing::Test {
   Ticks ticks{0};
   std::atomic<int> hostRunning{1};
 
-  bool Restart() { return RestartHeadsetService(control, status, ticks); }
+  bool Restart() { return RestartHeadsetService(control, status, ticks, hostRunning); }
   bool Stop() { return StopHeadsetService(control, status, ticks, hostRunning); }
   Texts LinkTexts() { return status.Texts(StatusControl::LinkLine); }
   void ExpectAllClosed() {
@@ -85,7 +85,7 @@ TEST_F(HeadsetFixture, FailuresShowTheOperationsFailureTextAndCloseWhatWasOpened
     c.set(restartControl);
     c.set(stopControl);
     RecordingStatusPanel restartStatus, stopStatus;
-    EXPECT_FALSE(RestartHeadsetService(restartControl, restartStatus, ticks));
+    EXPECT_FALSE(RestartHeadsetService(restartControl, restartStatus, ticks, hostRunning));
     EXPECT_FALSE(StopHeadsetService(stopControl, stopStatus, ticks, hostRunning));
     EXPECT_EQ(restartStatus.Texts(StatusControl::LinkLine), (Texts{Stopping, RestartFailed}));
     EXPECT_EQ(stopStatus.Texts(StatusControl::LinkLine), (Texts{Stopping, StopFailed}));
@@ -99,11 +99,10 @@ TEST_F(HeadsetFixture, TheSupportLogGetsEachOperationWithItsResult) {
   HeadsetService service(control, status, ticks, hostRunning, &supportLog);
   service.Restart();
   service.Stop();
-  control.serviceExists = false;
+  control.startAccepted = false;
   service.Restart();
-  service.Stop();
-  EXPECT_EQ(supportLog.Texts(), (Texts{"hands-free service restart: done", "hands-free service stop: done",
-                                       "hands-free service restart: failed", "hands-free service stop: failed"}));
+  EXPECT_EQ(supportLog.Texts(), (Texts{"hands-free service: BthHFSrv is controlled", "hands-free service restart: done",
+                                       "hands-free service stop: done", "hands-free service restart: failed"}));
 }
 
 TEST_F(HeadsetFixture, RestartDoesNotStartAServiceThatDoesNotStopInTime) {
@@ -125,7 +124,7 @@ TEST_F(HeadsetFixture, RestartCountsAsDoneOnceTheStartIsAcceptedEvenIfNeverRunni
   FakeServiceControl refused{refusedLog};
   refused.startAccepted = false;
   RecordingStatusPanel refusedStatus;
-  EXPECT_FALSE(RestartHeadsetService(refused, refusedStatus, ticks));
+  EXPECT_FALSE(RestartHeadsetService(refused, refusedStatus, ticks, hostRunning));
   EXPECT_EQ(refusedStatus.Texts(StatusControl::LinkLine), (Texts{Stopping, Restarting, RestartFailed}));
   EXPECT_TRUE(refused.open.empty());
 }
@@ -151,6 +150,96 @@ TEST_F(HeadsetFixture, StopRetriesEndWhenTheProgramCloses) {
   EXPECT_EQ(control.stopRequests, 2);
   EXPECT_EQ(LinkTexts(), (Texts{Stopping, Stopping, StopFailed}));
   ExpectAllClosed();
+}
+
+// Windows 10 version 1803 and later have "BTAGService" in place of "BthHFSrv": it gets the same
+// control with the same texts. With neither, nothing is controlled and nothing is shown.
+TEST_F(HeadsetFixture, TheServiceThatExistsIsControlledAndNoneMeansNoFailure) {
+  struct Case {
+    const char* name;
+    bool managerOpens;
+    bool exists;
+    std::string serviceName;
+    std::optional<std::string_view> chosen;
+  };
+  const Case cases[] = {
+      {"hands-free service", true, true, "BthHFSrv", HeadsetServiceName},
+      {"audio gateway only", true, true, "BTAGService", AudioGatewayServiceName},
+      {"neither", true, false, "BthHFSrv", std::string_view()},
+      {"no service manager", false, true, "BthHFSrv", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventLog events;
+    FakeServiceControl services{events};
+    services.managerOpens = c.managerOpens;
+    services.serviceExists = c.exists;
+    services.name = c.serviceName;
+    EXPECT_EQ(ChooseHeadsetService(services), c.chosen);
+    EXPECT_TRUE(services.open.empty());
+  }
+
+  // The successor, through the host's control: both operations, the usual texts, one log line.
+  control.name = "BTAGService";
+  testing::RecordingSupportLog supportLog;
+  HeadsetService gateway(control, status, ticks, hostRunning, &supportLog);
+  gateway.Restart();
+  gateway.Stop();
+  gateway.Restart();
+  EXPECT_EQ(LinkTexts(), (Texts{Stopping, Restarting, " ", Stopping, " ", Stopping, Restarting, " "}));
+  EXPECT_EQ(log.Count("OpenService BTAGService stop|query"), 3);
+  EXPECT_EQ(log.Count("OpenService BthHFSrv stop|query"), 0);
+  EXPECT_EQ(supportLog.Texts(),
+            (Texts{"hands-free service: BTAGService is controlled", "hands-free service restart: done",
+                   "hands-free service stop: done", "hands-free service restart: done"}));
+  ExpectAllClosed();
+
+  // Neither: no text at all, one log line, and no more looking.
+  EventLog noneEvents;
+  FakeServiceControl none{noneEvents};
+  none.serviceExists = false;
+  RecordingStatusPanel noneStatus;
+  testing::RecordingSupportLog noneLog;
+  HeadsetService nothing(none, noneStatus, ticks, hostRunning, &noneLog);
+  nothing.Restart();
+  nothing.Stop();
+  nothing.Restart();
+  EXPECT_TRUE(noneStatus.Texts(StatusControl::LinkLine).empty());
+  EXPECT_EQ(noneLog.Texts(),
+            (Texts{"hands-free service: neither BthHFSrv nor BTAGService exists; none is controlled"}));
+  EXPECT_EQ(noneEvents.Count("OpenManager"), 1);
+  EXPECT_TRUE(none.open.empty());
+}
+
+// Closing the program during a wait on the service ends the wait at the next tick: the host
+// thread is never ended by force in the middle of a service call.
+TEST_F(HeadsetFixture, EveryWaitOnTheServiceEndsWhenTheProgramCloses) {
+  control.queriesToStop = -1;
+  control.onStopRequest = [&](int) { hostRunning = 0; };
+  EXPECT_FALSE(Restart());
+  EXPECT_EQ(control.queries, 2);  // the first look and one poll, not 90
+  EXPECT_EQ(log.Count("Start"), 0);
+  ExpectAllClosed();
+
+  EventLog stopEvents;
+  FakeServiceControl stopControl{stopEvents};
+  stopControl.queriesToStop = -1;
+  hostRunning = 1;
+  stopControl.onStopRequest = [&](int) { hostRunning = 0; };
+  RecordingStatusPanel stopStatus;
+  EXPECT_FALSE(StopHeadsetService(stopControl, stopStatus, ticks, hostRunning));
+  EXPECT_EQ(stopControl.queries, 2);
+  EXPECT_EQ(stopControl.stopRequests, 1);
+
+  // A start that never reports running: the restart still counts, and does not wait it out.
+  EventLog startEvents;
+  FakeServiceControl startControl{startEvents};
+  startControl.state = static_cast<std::uint32_t>(ServiceControl::State::Stopped);
+  startControl.queriesToRun = -1;
+  hostRunning = 0;
+  RecordingStatusPanel startStatus;
+  EXPECT_TRUE(RestartHeadsetService(startControl, startStatus, ticks, hostRunning));
+  EXPECT_EQ(startControl.queries, 2);
 }
 
 }  // namespace

@@ -49,8 +49,11 @@ class HostTransport {
 };
 
 // RFCOMM over the Windows Bluetooth stack, with the service record the car unit looks for.
-// Where there is no Windows Bluetooth stack (the native build) no car unit is ever found.
-std::unique_ptr<HostTransport> CreateBluetoothTransport();
+// With `authenticate` the listener requires authentication, so that a device that merely
+// claims a paired unit's address cannot connect (a paired unit authenticates with its stored
+// key, without a prompt). Where there is no Windows Bluetooth stack (the native build) no car
+// unit is ever found.
+std::unique_ptr<HostTransport> CreateBluetoothTransport(bool authenticate = true);
 
 // Development transport: TCP on 127.0.0.1:port, no device search and no service record;
 // only loopback peers are accepted. Port 0 takes any free port for each cycle.

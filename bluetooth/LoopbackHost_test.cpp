@@ -136,8 +136,17 @@ TEST_F(LoopbackHost, AcceptsTheCarUnitRunsTheHandshakeAndWaitsAgainAfterItLeaves
   EXPECT_EQ(Count(texts, "rfcomm ホスト:\tホストの準備中..."), 2);
   EXPECT_EQ(status.Texts(StatusControl::CarUnitLine), (Texts{"車載器:\t\t[127.0.0.1:0]", "車載器:\t\t[127.0.0.1:0]"}));
 
-  // Without a hands-free service both operations report failure, and the link goes on.
   Texts linkTexts = status.Texts(StatusControl::LinkLine);
+  if (ChooseHeadsetService(*serviceControl) == std::string_view()) {
+    // A service manager without either service (Wine): nothing is controlled or shown.
+    ASSERT_FALSE(linkTexts.empty());
+    EXPECT_EQ(linkTexts.front(), "接続ウエイト (あと 2 秒待機)");
+    EXPECT_EQ(Count(linkTexts, "ヘッドセットサービスの停止に失敗しました"), 0);
+    EXPECT_EQ(Count(linkTexts, "ヘッドセットサービスの再起動に失敗しました"), 0);
+    return;
+  }
+  // No service manager to ask (the native build): both operations report failure, and the
+  // link goes on.
   auto stopFailed = std::find(linkTexts.begin(), linkTexts.end(), "ヘッドセットサービスの停止に失敗しました");
   ASSERT_NE(stopFailed, linkTexts.end());
   EXPECT_EQ(*(stopFailed - 1), "ヘッドセットサービスを停止中...");

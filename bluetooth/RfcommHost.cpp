@@ -69,12 +69,23 @@ class Host {
     env_.status.SetText(StatusControl::CarUnitLine, Format("車載器:\t\t[%s]", carUnit_.name.c_str()));
   }
 
-  // Sits out a pause until the resume button clears waitPaused; false when the program closes.
+  // Sits out a pause until the resume button, or a resume of Windows, clears it; false when
+  // the program closes. The car unit is back when the car is.
   bool LeavePause() {
     while (flags_.waitPaused != 0) {
       if (!Running()) return false;
-      env_.ticks.Sleep();
+      if (flags_.powerResumed != 0)
+        flags_.waitPaused = 0;
+      else
+        env_.ticks.Sleep();
     }
+    return true;
+  }
+
+  // A resume of Windows since the last look; the next listening cycle begins at once.
+  bool TakeResume() {
+    if (flags_.powerResumed.exchange(0) == 0) return false;
+    WriteLogLine(env_.log, "host: Windows resumed: a fresh listening cycle");
     return true;
   }
 
@@ -97,6 +108,7 @@ class Host {
 
   // False on a failed step; ReleaseCycle then undoes what was done.
   bool OpenListener() {
+    TakeResume();  // this cycle is the fresh one
     if (!(started_ = transport_.Startup())) return false;
     if (!(socketOpen_ = transport_.OpenSocket())) return false;
     if (!transport_.CheckProtocol() || !transport_.Bind()) return false;
@@ -125,6 +137,7 @@ class Host {
     failuresInARow_ = std::min(failuresInARow_ + 1, LastRetryWait);
     for (int tick = 0; tick < seconds; ++tick) {
       if (!Running()) return false;
+      if (flags_.powerResumed != 0) break;
       transport_.Rest(env_.ticks);
     }
     return Running();
@@ -140,6 +153,7 @@ class Host {
     int remaining = 0;
     bool gaveUp = false;
     while (Running() && !gaveUp) {
+      if (TakeResume()) return true;
       const std::int64_t secondStart = transport_.NowMs();
       int waited = transport_.WaitReadable(env_.ticks.ToMs(1));
       if (waited < 0) return SelectFailed();
@@ -236,6 +250,10 @@ class Host {
   // One link: stop the hands-free service, run the worker until the link is lost, the worker
   // ends by itself, or the program closes; then end the worker and close the connection.
   void Serve(SocketHandle connection) {
+    bool awake = env_.awake && env_.awake->Hold();
+    if (env_.awake)
+      WriteLogLine(env_.log, awake ? "link: the PC and its screens are kept awake"
+                                   : "link: Windows refused to keep the PC and its screens awake");
     env_.handsFree.Stop();
     flags_.linkActive = 1;
     std::unique_ptr<WorkerThread> worker = env_.startWorker ? env_.startWorker(connection) : nullptr;
@@ -268,6 +286,10 @@ class Host {
     // A worker that raised linkLost while being stopped must not end the next link at once.
     flags_.linkLost = 0;
     transport_.CloseConnection(connection);
+    if (awake) {
+      env_.awake->Release();
+      WriteLogLine(env_.log, "link: the PC may sleep again");
+    }
     FlushLog(env_.log);  // a car PC often loses its power right after the link
   }
 

@@ -5,6 +5,7 @@
 
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
+#include "bluetooth/KeepAwake.h"
 #include "diag/SupportLog.h"
 #include "link/SharedFlags.h"
 #include "base/Socket.h"
@@ -30,11 +31,15 @@ struct HostEnvironment {
   std::function<void(const std::string& line)> diagnostic;
   // The support log, when there is one: each link's start and its end with the reason.
   SupportLog* log = nullptr;
+  // Held while a link runs, when there is one.
+  KeepAwake* awake = nullptr;
 };
 
 // The host thread's body: find the car unit, offer the service, wait for the car unit,
 // run one link at a time, and offer the service again. A socket failure is followed by a
-// rest and a new listening cycle; returns only when hostRunning is cleared.
+// rest and a new listening cycle; returns only when hostRunning is cleared. A resume of
+// Windows (powerResumed) ends a wait, a pause or a rest at once for a fresh listening cycle:
+// a listener from before a hibernation may stay deaf without ever failing.
 void RunRfcommHost(HostEnvironment& env);
 
 // Diagnostic lines to standard output, as the product prints them.

@@ -293,6 +293,122 @@ TEST_F(HostFixture, TheSupportLogGetsEachLinksStartAndItsEndWithTheReason) {
   }
 }
 
+// From a link's start to its end the host thread holds the PC and its screens awake, and says
+// so in the support log; a refusal is logged and changes nothing else.
+TEST_F(HostFixture, ALinkKeepsThePcAndItsScreensAwakeUntilItEnds) {
+  for (bool granted : {true, false}) {
+    SCOPED_TRACE(granted ? "granted" : "refused");
+    const WorkerScript script{.raiseLinkLostAt = 2};
+    OneLink link(ticks, script);
+    testing::FakeKeepAwake awake(link.log);
+    awake.granted = granted;
+    link.env.awake = &awake;
+    ASSERT_TRUE(link.Run());
+    EventLog& log = link.log;
+    EXPECT_EQ(log.Count("HoldAwake"), 1);
+    EXPECT_LT(log.Find("Accept"), log.Find("HoldAwake"));
+    EXPECT_LT(log.Find("HoldAwake"), log.Find("StopHeadset"));
+    EXPECT_LT(log.Find("HoldAwake"), log.Find("Worker 101 linkActive=1"));
+    Texts lines = link.supportLog.Texts();
+    if (granted) {
+      EXPECT_EQ(log.Count("ReleaseAwake"), 1);
+      EXPECT_LT(log.Find("CloseConnection 101"), log.Find("ReleaseAwake"));
+      EXPECT_LT(log.Find("ReleaseAwake"), log.Find("Delete"));
+      EXPECT_EQ(lines, (Texts{"link start: 00aa:bbccddee channel 3", "link: the PC and its screens are kept awake",
+                              "link end: link lost, worker exit code 0", "link: the PC may sleep again"}));
+    } else {
+      EXPECT_EQ(log.Count("ReleaseAwake"), 0);
+      EXPECT_EQ(lines, (Texts{"link start: 00aa:bbccddee channel 3",
+                              "link: Windows refused to keep the PC and its screens awake",
+                              "link end: link lost, worker exit code 0"}));
+    }
+  }
+}
+
+// A resume of Windows: whatever the host was doing between links (waiting, paused after giving
+// up, resting after a failure), the listener is given up and a fresh cycle starts at once, with
+// a new socket, a new record and the wait from period 1.
+TEST_F(HostFixture, AResumeOfWindowsStartsAFreshListeningCycleAtOnce) {
+  const Texts freshCycle = {"Delete", "CloseListener", "Cleanup", "Startup", "Socket",  "Protocol",
+                            "Bind",   "Query1",        "Query2",  "Listen",  "Register"};
+  auto expectFreshCycle = [&](EventLog& events) {
+    Texts all = events.Events();
+    int deleted = events.Find("Delete");
+    ASSERT_GE(deleted, 0);
+    ASSERT_GE(all.size(), deleted + freshCycle.size());
+    EXPECT_EQ(Texts(all.begin() + deleted, all.begin() + deleted + freshCycle.size()), freshCycle);
+  };
+
+  {
+    SCOPED_TRACE("waiting");
+    testing::RecordingSupportLog supportLog;
+    env.log = &supportLog;
+    CloseAtCycle(2, [this](int, int wait) {
+      if (wait == 20) flags.powerResumed = 1;
+      return 0;
+    });
+    RunToEnd();
+    expectFreshCycle(log);
+    EXPECT_EQ(transport.cycles, 2);
+    EXPECT_EQ(flags.powerResumed, 0);
+    EXPECT_EQ(log.Count("Restart"), 2 + 1);  // ends of periods 1 and 2, then period 1 again
+    Texts texts = HostTexts();
+    EXPECT_EQ(Texts(texts.end() - 4, texts.end()), (Texts{Preparing, Registered, WaitText(1, -1), StandingBy}));
+    EXPECT_EQ(supportLog.Texts(), (Texts{"host: Windows resumed: a fresh listening cycle"}));
+    env.log = nullptr;
+  }
+  {
+    SCOPED_TRACE("paused");
+    SharedFlags pausedFlags;
+    EventLog pausedLog;
+    FakeHostTransport pausedTransport{pausedLog};
+    FakeHandsFree pausedHandsFree{pausedLog};
+    RecordingStatusPanel pausedStatus;
+    HostEnvironment pausedEnv{pausedFlags, pausedStatus, ticks, pausedTransport, pausedHandsFree, {}, {}};
+    pausedFlags.hostRunning = 1;
+    pausedTransport.onWait = [&](int cycle, int) {
+      if (cycle == 2) pausedFlags.hostRunning = 0;
+      return 0;
+    };
+    auto run = std::async(std::launch::async, [&] { RunRfcommHost(pausedEnv); });
+    ASSERT_TRUE(WaitUntil([&] { return pausedFlags.waitPaused == 1 && pausedLog.Count("Cleanup") == 1; }));
+    ticks.Sleep(3);
+    EXPECT_EQ(pausedTransport.cycles, 1);
+    pausedFlags.powerResumed = 1;  // no press of the resume button
+    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) pausedFlags.hostRunning = 0;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(pausedTransport.cycles, 2);
+    EXPECT_EQ(pausedFlags.waitPaused, 0);
+    EXPECT_EQ(pausedFlags.powerResumed, 0);
+  }
+  {
+    SCOPED_TRACE("resting after a failure");
+    SharedFlags restFlags;
+    EventLog restLog;
+    FakeHostTransport restTransport{restLog};
+    FakeHandsFree restHandsFree{restLog};
+    RecordingStatusPanel restStatus;
+    HostEnvironment restEnv{restFlags, restStatus, ticks, restTransport, restHandsFree, {}, {}};
+    restFlags.hostRunning = 1;
+    restTransport.failAtCycle = [](int cycle) { return cycle == 1 ? std::string("Listen") : std::string(); };
+    restTransport.onTick = [&](int tick) {
+      if (tick == 3) restFlags.powerResumed = 1;
+    };
+    restTransport.onWait = [&](int cycle, int) {
+      if (cycle == 2) restFlags.hostRunning = 0;
+      return 0;
+    };
+    auto run = std::async(std::launch::async, [&] { RunRfcommHost(restEnv); });
+    bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!ended) restFlags.hostRunning = 0;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(restLog.Count("Tick"), 3);  // not the 10 of a first failure
+    EXPECT_EQ(restTransport.cycles, 2);
+    EXPECT_EQ(restLog.Count("Register"), 1);
+  }
+}
+
 TEST_F(HostFixture, ClosingDuringALinkEndsTheWorkerAndTheThread) {
   transport.onWait = [](int, int wait) { return wait == 1 ? 1 : 0; };
   worker.clearHostRunningAt = 3;

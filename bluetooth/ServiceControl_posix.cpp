@@ -9,6 +9,7 @@ class NoServiceControl final : public ServiceControl {
   Handle OpenManager() override { return 0; }
   Handle OpenNamedService(Handle, std::string_view, Access) override { return 0; }
   bool QueryState(Handle, std::uint32_t&) override { return false; }
+  bool Exists(Handle, std::string_view) override { return false; }
   bool SendStop(Handle) override { return false; }
   bool Start(Handle) override { return false; }
   void Close(Handle) override {}

@@ -24,6 +24,14 @@ class Win32ServiceControl final : public ServiceControl {
     state = status.dwCurrentState;
     return true;
   }
+  bool Exists(Handle manager, std::string_view name) override {
+    SC_HANDLE service = OpenServiceW(AsHandle(manager), Widen(name).c_str(), SERVICE_QUERY_STATUS);
+    if (service) {
+      CloseServiceHandle(service);
+      return true;
+    }
+    return GetLastError() != ERROR_SERVICE_DOES_NOT_EXIST;
+  }
   bool SendStop(Handle service) override {
     SERVICE_STATUS status;
     ZeroMemory(&status, sizeof status);

@@ -4,8 +4,8 @@
 # tavrel.log beside the settings file: the start (version, Windows version, settings file,
 # elevation) and the settings, the status lines' changes,
 # the host's diagnostic lines, each link's start and end with the reason, the hands-free
-# service's results (it does not exist under Wine, so they fail), and the end. Without the key
-# no log is made.
+# service chosen (neither it nor its successor exists under Wine, so none), and the end.
+# Without the key no log is made.
 #
 # usage: support_log_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
 set -u
@@ -89,8 +89,8 @@ else
     "carUnitLine: 車載器:$tab$tab[127.0.0.1:$port]" \
     "hostLine: rfcomm ホスト:${tab}車載器からの接続待ち..." \
     "hostLine: rfcomm ホスト:${tab}接続待ち...1回目(あと -1 秒待機)" \
-    "hands-free service restart: failed" "linkLine: ヘッドセットサービスの再起動に失敗しました" \
-    "hands-free service stop: failed" "linkLine: ヘッドセットサービスの停止に失敗しました" \
+    "hands-free service: neither BthHFSrv nor BTAGService exists; none is controlled" \
+    "power: sign-in on wake: unknown (the power settings cannot be read)" \
     "host: Local Bluetooth device is " "host: Connection came from 00007f000001 to channel " \
     "hostLine: rfcomm ホスト:$tab[0000:7f000001:ch." \
     "linkLine: 接続ウエイト (あと 2 秒待機)" "linkLine: $tab$tab<リンク率 75%>" "linkLine: $tab$tab<リンク完了>"; do

@@ -80,8 +80,9 @@ void KeyInjector::SetChordCodes(std::uint32_t menuCode, std::uint32_t backCode) 
 }
 
 void KeyInjector::TapKey(std::uint16_t virtualKey) {
-  output_.SendKey({virtualKey, 0, output_.MessageExtraInfo()});
-  output_.SendKey({virtualKey, KeyUp, output_.MessageExtraInfo()});
+  const KeyEvent down{virtualKey, 0, output_.MessageExtraInfo()};
+  const KeyEvent events[] = {down, {virtualKey, KeyUp, output_.MessageExtraInfo()}};
+  output_.SendKeys(events, 2);
 }
 
 void KeyInjector::SendKeyChord(int which) {
@@ -95,14 +96,18 @@ void KeyInjector::SendKeyChord(int which) {
   }
   const std::uintptr_t extra = output_.MessageExtraInfo();
   const auto key = static_cast<std::uint16_t>(code & 0xFFFF);
-  if (code & ChordAltBit) output_.SendKey({VkLeftAlt, KeyExtended, extra});
-  if (code & ChordCtrlBit) output_.SendKey({VkLeftCtrl, KeyExtended, extra});
-  if (code & ChordShiftBit) output_.SendKey({VkLeftShift, KeyExtended, extra});
-  output_.SendKey({key, 0, extra});
-  output_.SendKey({key, KeyUp, extra});
-  if (code & ChordShiftBit) output_.SendKey({VkLeftShift, KeyExtended | KeyUp, extra});
-  if (code & ChordCtrlBit) output_.SendKey({VkLeftCtrl, KeyExtended | KeyUp, extra});
-  if (code & ChordAltBit) output_.SendKey({VkLeftAlt, KeyExtended | KeyUp, extra});
+  KeyEvent events[MaxKeyEvents];
+  int count = 0;
+  auto add = [&](std::uint16_t virtualKey, std::uint32_t flags) { events[count++] = {virtualKey, flags, extra}; };
+  if (code & ChordAltBit) add(VkLeftAlt, KeyExtended);
+  if (code & ChordCtrlBit) add(VkLeftCtrl, KeyExtended);
+  if (code & ChordShiftBit) add(VkLeftShift, KeyExtended);
+  add(key, 0);
+  add(key, KeyUp);
+  if (code & ChordShiftBit) add(VkLeftShift, KeyExtended | KeyUp);
+  if (code & ChordCtrlBit) add(VkLeftCtrl, KeyExtended | KeyUp);
+  if (code & ChordAltBit) add(VkLeftAlt, KeyExtended | KeyUp);
+  output_.SendKeys(events, count);
 }
 
 void KeyInjector::HandleButtonCommand(const std::uint8_t* body, int bodyLength, FrameSender& link) {

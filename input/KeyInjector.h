@@ -42,13 +42,20 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
+// The most events one SendInput call carries: a chord with all three modifiers.
+inline constexpr int MaxKeyEvents = 8;
+
 // Windows keyboard input. The Windows implementation fills one zeroed INPUT record per event
-// (scan code from MapVirtualKeyW) and sends it with its own SendInput call; results ignored.
+// (scan code from MapVirtualKeyW) and sends them all with one SendInput call: events of one
+// call are never interleaved with other input, so a desktop switch in the middle of a chord
+// cannot leave a modifier held down. The result is logged, not acted on.
 class KeyOutput {
  public:
   virtual ~KeyOutput() = default;
   virtual std::uintptr_t MessageExtraInfo() = 0;  // GetMessageExtraInfo
-  virtual void SendKey(const KeyEvent& event) = 0;
+  // False when Windows did not take every event; LastError then tells why.
+  virtual bool SendKeys(const KeyEvent* events, int count) = 0;
+  virtual std::uint32_t LastError() { return 0; }
 };
 
 // Button and media commands to keys and key chords. One for the whole process.
@@ -61,9 +68,10 @@ class KeyInjector {
   std::uint32_t MenuChordCode() const { return menuChordCode_; }
   std::uint32_t BackChordCode() const { return backChordCode_; }
 
-  // Key down then key up, each with its own extra information.
+  // Key down then key up, each with its own extra information, in one call.
   void TapKey(std::uint16_t virtualKey);
-  // 1: the menu chord, 2: the back chord, anything else: nothing.
+  // 1: the menu chord, 2: the back chord, anything else: nothing. Modifiers down, key down,
+  // key up, modifiers up, in one call.
   void SendKeyChord(int which);
 
   // A verified button command: body byte 0 is 'A', body length 3 or 4. For a group-2 command

@@ -137,6 +137,8 @@ TEST(KeyChord, EventLists) {
     f.keys.SetChordCodes(c.code, 0);
     f.keys.SendKeyChord(1);
     EXPECT_EQ(Keys(f.out.events), c.events) << std::hex << c.code;
+    // One SendInput call for the whole chord: a desktop switch cannot split it.
+    EXPECT_EQ(f.out.calls, std::vector<int>{static_cast<int>(c.events.size())}) << std::hex << c.code;
     // One extra-information value for the whole chord.
     for (const KeyEvent& e : f.out.events) EXPECT_EQ(e.extraInfo, 0x100u);
     EXPECT_EQ(f.out.nextExtraInfo, 0x101u);
@@ -157,6 +159,7 @@ TEST(KeyChord, TapKeyFetchesExtraInfoPerEvent) {
   f.keys.TapKey(VkLeftWin);
   const std::vector<KeyEvent> expected = {{VkLeftWin, 0, 0x100}, {VkLeftWin, 2, 0x101}};
   EXPECT_EQ(f.out.events, expected);
+  EXPECT_EQ(f.out.calls, std::vector<int>{2});  // down and up in one call
 }
 
 TEST(ButtonCommand, Sequences) {

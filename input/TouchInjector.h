@@ -39,8 +39,10 @@ class TouchOutput {
   virtual ~TouchOutput() = default;
   // InitializeTouchInjection with a maximum count of 2 and TOUCH_FEEDBACK_NONE.
   virtual void Initialize() = 0;
-  // InjectTouchInput with `count` (1 or 2) records; with 1 only contacts[0] is read.
+  // InjectTouchInput with `count` (1 or 2) records; with 1 only contacts[0] is read. False on
+  // failure; LastError then tells why.
   virtual bool Inject(int count, const TouchContact (&contacts)[2]) = 0;
+  virtual std::uint32_t LastError() { return 0; }
 };
 
 // A monitor with its device name ("\\.\DISPLAY2", MONITORINFOEXW.szDevice), which stays when

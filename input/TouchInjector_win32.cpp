@@ -25,12 +25,20 @@ class Win32TouchOutput final : public TouchOutput {
   bool Inject(int count, const TouchContact (&contacts)[2]) override {
     POINTER_TOUCH_INFO records[2];
     FillTouchRecords(contacts, records);
-    return inject_ && inject_(static_cast<UINT32>(count), records) != FALSE;
+    if (!inject_) {
+      lastError_ = ERROR_CALL_NOT_IMPLEMENTED;  // no touch injection on this system
+      return false;
+    }
+    bool done = inject_(static_cast<UINT32>(count), records) != FALSE;
+    lastError_ = done ? 0 : GetLastError();
+    return done;
   }
+  std::uint32_t LastError() override { return lastError_; }
 
  private:
   InitializeTouchInjectionFn initialize_ = nullptr;
   InjectTouchInputFn inject_ = nullptr;
+  std::uint32_t lastError_ = 0;
 };
 
 std::optional<DisplayMonitor> MonitorOf(HMONITOR monitor) {

@@ -11,6 +11,7 @@ struct SharedFlags {
   std::atomic<int> linkLost{0};           // raised by the worker when the car unit is gone
   std::atomic<int> waitPaused{0};         // set by the host thread when it gives up waiting
   std::atomic<int> powerWatchRunning{0};  // set by the dialog before the power watch starts
+  std::atomic<int> powerResumed{0};       // set by the dialog when Windows resumes; taken by the host
 };
 
 }  // namespace tavrel

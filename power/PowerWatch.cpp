@@ -3,6 +3,14 @@
 #include <chrono>
 
 namespace tavrel {
+namespace {
+
+const char* ActionName(int powerOffMode) {
+  static constexpr const char* Names[] = {"no action", "shut down", "hibernate", "suspend"};
+  return powerOffMode >= 1 && powerOffMode <= 3 ? Names[powerOffMode] : Names[0];
+}
+
+}  // namespace
 
 bool IsCarUnitMonitor(const MonitorRect& monitor) {
   long long width = static_cast<long long>(monitor.right) - monitor.left;
@@ -72,6 +80,11 @@ unsigned PowerWatch::RunPowerWatch() {
   // Waiting for the car unit: its monitor has not been seen yet, so nothing counts.
   WriteLogLine(log_, "power watch: waiting for the car unit's monitor (auto_power_off=%d, auto_power_off_wait=%d)",
                powerOffMode_, powerOffWait_);
+  // Said once, so that a PC left running in a parked car can be explained; the action is
+  // still tried when its time comes, as Windows may know better by then.
+  std::string why;
+  if (powerOffMode_ >= 1 && powerOffMode_ <= 3 && !actions_.HasAction(powerOffMode_, why))
+    WriteLogLine(log_, "power watch: this PC cannot %s: %s", ActionName(powerOffMode_), why.c_str());
   while (!CarMonitorFound(monitors_)) {
     if (!SleepTicks(3)) return 0;
   }
@@ -91,10 +104,8 @@ unsigned PowerWatch::RunPowerWatch() {
     if (seen) WriteLogLine(log_, "power watch: car unit monitor gone, countdown of %d polls starts", countdown);
     seen = false;
     if (--countdown > 0) continue;
-    static constexpr const char* actionNames[] = {"no action", "shut down", "hibernate", "suspend"};
     WriteLogLine(log_, "power watch: countdown over: %s (again after %d polls without the monitor)",
-                 powerOffMode_ >= 1 && powerOffMode_ <= 3 ? actionNames[powerOffMode_] : actionNames[0],
-                 CountdownAfterAction);
+                 ActionName(powerOffMode_), CountdownAfterAction);
     FlushLog(log_);
     TakePowerAction(powerOffMode_, actions_);
     countdown = CountdownAfterAction;

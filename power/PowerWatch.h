@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "input/MonitorRect.h"
@@ -19,15 +20,20 @@ class MonitorList {
   virtual std::vector<MonitorRect> Monitors() = 0;
 };
 
-// What the watch can do to the PC. Fire and forget: results are not acted on.
+// What the watch can do to the PC. Results are logged, not acted on: a failed action is
+// tried again after the next countdown, and no other action stands in for it.
 class PowerActions {
  public:
   virtual ~PowerActions() = default;
-  // Enables the shutdown privilege and powers the PC off (ExitWindowsEx with EWX_POWEROFF and
-  // EWX_FORCE). 1 when ExitWindowsEx was called, 0 when the privilege was not enabled.
+  // Enables the shutdown privilege and powers the PC off, forcing programs that hang, with a
+  // planned reason. 1 when ExitWindowsEx was called, 0 when the privilege was not enabled.
   virtual int ShutDownWindows() = 0;
-  // SetSuspendState: hibernate when true, else suspend.
-  virtual void SetSuspendState(bool hibernate) = 0;
+  // Enables the shutdown privilege, which SetSuspendState needs as much as ExitWindowsEx, then
+  // hibernates (true) or suspends. 1 when SetSuspendState was called.
+  virtual int SetSuspendState(bool hibernate) = 0;
+  // Whether this PC has the action of powerOffMode (1 to 3); when not, `why` says what is
+  // missing. Other modes have no action to lack.
+  virtual bool HasAction(int powerOffMode, std::string& why) = 0;
 };
 
 // True for a monitor of a car unit's size: 720 x 480, 1280 x 720 or 800 x 480, width first,
@@ -90,9 +96,13 @@ class PowerWatch {
   std::unique_ptr<WorkerThread> powerWatchThread_;
 };
 
-// EnumDisplayMonitors, and the shutdown privilege with ExitWindowsEx and SetSuspendState.
-// Windows only.
+// EnumDisplayMonitors, and the shutdown privilege with ExitWindowsEx and SetSuspendState,
+// each action's result and error going to the log. Windows only.
 std::unique_ptr<MonitorList> CreateSystemMonitorList();
-std::unique_ptr<PowerActions> CreateSystemPowerActions();
+std::unique_ptr<PowerActions> CreateSystemPowerActions(SupportLog* log);
+
+// Writes to the log whether Windows asks for sign-in on wake (the console-lock power setting),
+// which touch and keys from the car unit cannot answer. Windows only.
+void LogWakeSignIn(SupportLog* log);
 
 }  // namespace tavrel

@@ -42,11 +42,19 @@ struct RecordingActions final : PowerActions {
     taken.push_back("shutdown@" + std::to_string(monitors.polls));
     return 1;
   }
-  void SetSuspendState(bool hibernate) override {
+  int SetSuspendState(bool hibernate) override {
     taken.push_back((hibernate ? "hibernate@" : "suspend@") + std::to_string(monitors.polls));
+    return 1;
+  }
+  bool HasAction(int mode, std::string& why) override {
+    asked.push_back(mode);
+    if (missing) why = "not here";
+    return !missing;
   }
   ScriptedMonitors& monitors;
   std::vector<std::string> taken;
+  std::vector<int> asked;
+  bool missing = false;
 };
 
 // Runs the watch's body on this thread with zero-length ticks, for lastPoll polls.
@@ -129,6 +137,38 @@ TEST(PowerWatch, TheSupportLogGetsEachDecisionAtItsPoll) {
           "power watch: countdown over: hibernate (again after 60 polls without the monitor) @50", "flush @50",
           "power watch: countdown over: hibernate (again after 60 polls without the monitor) @110", "flush @110"));
   EXPECT_THAT(actions.taken, testing::ElementsAre("hibernate@50", "hibernate@110"));
+}
+
+// A PC without the chosen action says so once at the start, and the watch still tries that
+// action (never another) when its time comes.
+TEST(PowerWatch, AMissingActionIsLoggedAtTheStartAndNoOtherTakesItsPlace) {
+  for (int mode : {1, 2, 3, 4}) {
+    SCOPED_TRACE(mode);
+    SharedFlags flags;
+    ScriptedMonitors monitors(flags, RemovedAt6, 40);
+    RecordingActions actions(monitors);
+    actions.missing = true;
+    struct Lines final : SupportLog {
+      void Add(int, std::string_view text) override { texts.emplace_back(text); }
+      std::vector<std::string> texts;
+    } log;
+    Ticks ticks{0};
+    PowerWatch watch(flags, monitors, actions, ticks, &log);
+    watch.StoreValues(mode, 30);
+    flags.powerWatchRunning = 1;
+    watch.RunPowerWatch();
+    static const char* const Names[] = {"", "shutdown@35", "hibernate@35", "suspend@35"};
+    static const char* const Verbs[] = {"", "shut down", "hibernate", "suspend"};
+    if (mode <= 3) {
+      EXPECT_THAT(actions.asked, ::testing::ElementsAre(mode));
+      EXPECT_THAT(actions.taken, ::testing::ElementsAre(Names[mode]));
+      EXPECT_THAT(log.texts,
+                  ::testing::Contains(std::string("power watch: this PC cannot ") + Verbs[mode] + ": not here"));
+    } else {
+      EXPECT_TRUE(actions.asked.empty());
+      EXPECT_TRUE(actions.taken.empty());
+    }
+  }
 }
 
 TEST(PowerWatch, OnlyTheCarUnitsSizesCount) {

@@ -11,18 +11,35 @@
 
 namespace tavrel {
 
-// The privilege ExitWindowsEx needs, by the name LookupPrivilegeValueW knows.
+// The privilege ExitWindowsEx and SetSuspendState need, by the name LookupPrivilegeValueW knows.
 inline constexpr const wchar_t* ShutdownPrivilegeName = L"SeShutdownPrivilege";
 // What the process token is opened for: enabling a privilege.
 inline constexpr DWORD ShutdownTokenAccess = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY;
-// Power off, closing running programs without asking; reason 0.
-inline constexpr UINT PowerOffFlags = EWX_POWEROFF | EWX_FORCE;
-inline constexpr DWORD PowerOffReason = 0;
+// Power off, closing running programs without asking, hung ones too (EWX_FORCE alone does
+// nothing where terminal services run).
+inline constexpr UINT PowerOffFlags = EWX_POWEROFF | EWX_FORCE | EWX_FORCEIFHUNG;
+// A planned shut-down: reason 0 would be recorded as an unexpected one.
+inline constexpr DWORD PowerOffReason = SHTDN_REASON_MAJOR_OTHER | SHTDN_REASON_MINOR_OTHER | SHTDN_REASON_FLAG_PLANNED;
+
+// The power setting "Require a password on wakeup" (GUID_CONSOLE_LOCK, no subgroup): 1 when
+// Windows shows the sign-in screen after sleep or hibernation.
+inline constexpr GUID ConsoleLockSetting = {
+    0x0e796bdb, 0x100d, 0x47d6, {0xa2, 0xd5, 0xf7, 0xd2, 0xda, 0xa5, 0x1f, 0x51}};
+inline constexpr GUID NoSubgroup = {0xfea3413e, 0x7e05, 0x4911, {0x9a, 0x71, 0x70, 0x03, 0x31, 0xf1, 0xc2, 0x94}};
 
 // The token state that enables the one shutdown privilege.
 TOKEN_PRIVILEGES ShutdownPrivilegeEnabled(LUID shutdownPrivilege);
 
-// The functions the power actions call; the real ones unless a test puts others in.
+// Whether the capabilities hold the action of powerOffMode: hibernation needs S4 and the
+// hibernation file, suspend needs S3, which PCs with Modern Standby lack. `why` says what is
+// missing.
+bool CapabilitiesHaveAction(const SYSTEM_POWER_CAPABILITIES& caps, int powerOffMode, std::string& why);
+
+using PowerReadValueIndexFn = DWORD(WINAPI*)(HKEY, const GUID*, const GUID*, const GUID*, LPDWORD);
+
+// The functions the power actions call; the real ones unless a test puts others in. The two
+// readers of a setting are bound at run time (Wine has none); without them the setting is
+// unknown.
 struct PowerCalls {
   decltype(&::OpenProcessToken) openProcessToken = ::OpenProcessToken;
   decltype(&::LookupPrivilegeValueW) lookupPrivilegeValue = ::LookupPrivilegeValueW;
@@ -31,8 +48,17 @@ struct PowerCalls {
   decltype(&::CloseHandle) closeHandle = ::CloseHandle;
   decltype(&::ExitWindowsEx) exitWindowsEx = ::ExitWindowsEx;
   decltype(&::SetSuspendState) setSuspendState = ::SetSuspendState;
+  decltype(&::GetPwrCapabilities) getPwrCapabilities = ::GetPwrCapabilities;
+  decltype(&::PowerGetActiveScheme) powerGetActiveScheme = ::PowerGetActiveScheme;
+  PowerReadValueIndexFn powerReadACValueIndex = nullptr;
+  PowerReadValueIndexFn powerReadDCValueIndex = nullptr;
+  decltype(&::LocalFree) localFree = ::LocalFree;
 };
 
-std::unique_ptr<PowerActions> CreatePowerActions(const PowerCalls& calls);
+// The real functions, the setting readers looked up in powrprof.dll.
+PowerCalls SystemPowerCalls();
+
+std::unique_ptr<PowerActions> CreatePowerActions(const PowerCalls& calls, SupportLog* log = nullptr);
+void LogWakeSignIn(const PowerCalls& calls, SupportLog* log);
 
 }  // namespace tavrel

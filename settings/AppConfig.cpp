@@ -44,6 +44,8 @@ PowerSettings ReadPowerSettings(SettingsStore& settings) {
 
 int ReadDiagLog(SettingsStore& settings) { return settings.ReadInt(ConfigSection, "diag_log", 0); }
 
+int ReadBtAuthenticate(SettingsStore& settings) { return settings.ReadInt(ConfigSection, "bt_authenticate", 1); }
+
 AppConfig ReadAppConfig(SettingsStore& settings) {
   AppConfig config;
   config.window = ReadWindowPosition(settings);
@@ -51,6 +53,7 @@ AppConfig ReadAppConfig(SettingsStore& settings) {
   config.nmea = ReadNmeaSettings(settings);
   config.power = ReadPowerSettings(settings);
   config.diagLog = ReadDiagLog(settings);
+  config.btAuthenticate = ReadBtAuthenticate(settings);
   return config;
 }
 

@@ -6,7 +6,7 @@
 
 namespace tavrel {
 
-// The thirteen settings of tavrel_config.ini, each with the value the code uses when the key is
+// The fourteen settings of tavrel_config.ini, each with the value the code uses when the key is
 // missing. The main dialog reads them in four groups, each just before handing it on.
 
 // [window] left, top: the main window's top-left corner in screen pixels.
@@ -47,6 +47,9 @@ struct AppConfig {
   // [config] diag_log: 1 writes the support log beside the settings file. Not in the default
   // text: the log is for the times someone asks for it.
   int diagLog = 0;
+  // [config] bt_authenticate: 1 (the default) lets only a car unit that authenticates with its
+  // pairing key connect; 0 for a car unit that cannot. Not in the default text either.
+  int btAuthenticate = 1;
 };
 
 WindowPosition ReadWindowPosition(SettingsStore& settings);
@@ -54,7 +57,8 @@ KeyChordTexts ReadKeyChordTexts(SettingsStore& settings);
 NmeaSettings ReadNmeaSettings(SettingsStore& settings);
 PowerSettings ReadPowerSettings(SettingsStore& settings);
 int ReadDiagLog(SettingsStore& settings);
-// All four groups, in the order the main dialog reads them, and diag_log.
+int ReadBtAuthenticate(SettingsStore& settings);
+// All four groups, in the order the main dialog reads them, diag_log and bt_authenticate.
 AppConfig ReadAppConfig(SettingsStore& settings);
 
 // The only write: [window] top, then left. False when either could not be written.

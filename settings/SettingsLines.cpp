@@ -29,6 +29,7 @@ std::vector<std::string> SettingsLines(const AppConfig& c) {
       config("menu_btn", c.keys.menuBtn),
       config("back_btn", c.keys.backBtn),
       config("diag_log", std::to_string(c.diagLog)),
+      config("bt_authenticate", std::to_string(c.btAuthenticate)),
       window("top", c.window.top),
       window("left", c.window.left),
   };

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/WideText.h"
 #include "vehicle/DevicePath.h"
@@ -12,26 +14,52 @@ namespace tavrel {
 namespace {
 
 // Everything OpenNmeaPort does after CreateFileW; false at the first step that fails.
-bool SetUpNmeaPort(HANDLE handle) {
-  if (!SetCommMask(handle, 0)) return false;
-  if (!SetupComm(handle, NmeaPortQueueBytes, NmeaPortQueueBytes)) return false;
+bool SetUpNmeaPort(HANDLE handle, const SerialCalls& calls) {
+  if (!calls.setCommMask(handle, 0)) return false;
+  if (!calls.setupComm(handle, NmeaPortQueueBytes, NmeaPortQueueBytes)) return false;
   COMMTIMEOUTS timeouts = NmeaPortTimeouts();
-  if (!SetCommTimeouts(handle, &timeouts)) return false;
+  if (!calls.setCommTimeouts(handle, &timeouts)) return false;
   DCB current = {};
   current.DCBlength = sizeof current;
-  if (!GetCommState(handle, &current)) return false;
+  if (!calls.getCommState(handle, &current)) return false;
   DCB dcb = NmeaPortState(current);
-  return SetCommState(handle, &dcb) != 0;
+  return calls.setCommState(handle, &dcb) != 0;
 }
+
+HANDLE AsHandle(SerialPortHandle port) { return reinterpret_cast<HANDLE>(port); }
 
 class Win32SerialPortDriver final : public SerialPortDriver {
  public:
-  SerialPortHandle Open(std::string_view name) override { return OpenNmeaPort(name); }
+  explicit Win32SerialPortDriver(const SerialCalls& calls) : calls_(calls) {}
+
+  // Opened on the user-interface thread before any writer exists.
+  SerialPortHandle Open(std::string_view name) override {
+    SerialPortHandle port = OpenNmeaPort(name, calls_);
+    if (port == NoPort) return NoPort;
+    open_.push_back(port);
+    // A second port halves the first one's share of the budget.
+    COMMTIMEOUTS timeouts = NmeaPortTimeouts(static_cast<int>(open_.size()));
+    for (SerialPortHandle p : open_) calls_.setCommTimeouts(AsHandle(p), &timeouts);
+    return port;
+  }
   void Write(SerialPortHandle port, const char* bytes, int length) override {
     DWORD written = 0;
-    WriteFile(reinterpret_cast<HANDLE>(port), bytes, static_cast<DWORD>(length), &written, nullptr);
+    BOOL done = calls_.writeFile(AsHandle(port), bytes, static_cast<DWORD>(length), &written, nullptr);
+    if (done && written == static_cast<DWORD>(length)) return;
+    // A line error or a write that gave up: an error state left in place would fail every
+    // later write.
+    DWORD errors = 0;
+    COMSTAT status = {};
+    calls_.clearCommError(AsHandle(port), &errors, &status);
   }
-  void Close(SerialPortHandle port) override { CloseHandle(reinterpret_cast<HANDLE>(port)); }
+  void Close(SerialPortHandle port) override {
+    open_.erase(std::remove(open_.begin(), open_.end(), port), open_.end());
+    calls_.closeHandle(AsHandle(port));
+  }
+
+ private:
+  const SerialCalls calls_;
+  std::vector<SerialPortHandle> open_;
 };
 
 class SystemUtcClock final : public UtcClock {
@@ -45,13 +73,14 @@ class SystemUtcClock final : public UtcClock {
 
 }  // namespace
 
-COMMTIMEOUTS NmeaPortTimeouts() {
+COMMTIMEOUTS NmeaPortTimeouts(int openPorts) {
   COMMTIMEOUTS timeouts = {};
   timeouts.ReadIntervalTimeout = MAXDWORD;  // the port is never read
   timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = 0;
-  timeouts.WriteTotalTimeoutMultiplier = 20;  // a port that takes nothing gives up after 20 ms a byte
-  timeouts.WriteTotalTimeoutConstant = 0;
+  // Per byte, a port that takes nothing would hold the worker for seconds.
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant = NmeaWriteBudgetMs / static_cast<DWORD>(openPorts > 1 ? openPorts : 1);
   return timeouts;
 }
 
@@ -63,29 +92,38 @@ DCB NmeaPortState(const DCB& current) {
   dcb.fBinary = 1;
   dcb.fParity = 1;
   dcb.fOutxCtsFlow = 0;
+  dcb.fOutxDsrFlow = 0;
+  dcb.fDsrSensitivity = 0;
   dcb.fOutX = 0;
   dcb.fInX = 0;
   dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  dcb.fAbortOnError = 0;
   dcb.ByteSize = 8;
   dcb.StopBits = ONESTOPBIT;
   return dcb;
 }
 
-SerialPortHandle OpenNmeaPort(std::string_view name) {
+SerialPortHandle OpenNmeaPort(std::string_view name, const SerialCalls& calls) {
   const std::wstring wideName = Widen(name);
   wchar_t path[DevicePathCapacity];
   if (!FormDevicePath<wchar_t>(wideName, path, DevicePathCapacity)) return NoPort;
   HANDLE handle =
-      CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      calls.createFile(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return NoPort;
-  if (!SetUpNmeaPort(handle)) {
-    CloseHandle(handle);
+  if (!SetUpNmeaPort(handle, calls)) {
+    calls.closeHandle(handle);
     return NoPort;
   }
   return reinterpret_cast<SerialPortHandle>(handle);
 }
 
-std::unique_ptr<SerialPortDriver> CreateSerialPortDriver() { return std::make_unique<Win32SerialPortDriver>(); }
+SerialPortHandle OpenNmeaPort(std::string_view name) { return OpenNmeaPort(name, SerialCalls{}); }
+
+std::unique_ptr<SerialPortDriver> CreateSerialPortDriver(const SerialCalls& calls) {
+  return std::make_unique<Win32SerialPortDriver>(calls);
+}
+
+std::unique_ptr<SerialPortDriver> CreateSerialPortDriver() { return CreateSerialPortDriver(SerialCalls{}); }
 
 std::unique_ptr<UtcClock> CreateSystemUtcClock() { return std::make_unique<SystemUtcClock>(); }
 

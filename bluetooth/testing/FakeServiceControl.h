@@ -19,6 +19,8 @@ class FakeServiceControl : public ServiceControl {
 
   bool managerOpens = true;
   bool serviceExists = true;
+  // The one service's name; no other name opens.
+  std::string name = std::string(HeadsetServiceName);
   std::uint32_t state = static_cast<std::uint32_t>(State::Running);
   int queriesToStop = 2;
   int queriesToRun = 2;
@@ -37,8 +39,12 @@ class FakeServiceControl : public ServiceControl {
   Handle OpenNamedService(Handle manager, std::string_view name, Access access) override {
     log_.Add(std::string("OpenService ") + std::string(name) +
              (access == Access::StopAndQuery ? " stop|query" : " start|query"));
-    if (!open.count(manager) || !serviceExists) return 0;
+    if (!open.count(manager) || !serviceExists || name != this->name) return 0;
     return Take();
+  }
+  bool Exists(Handle manager, std::string_view name) override {
+    log_.Add("Exists " + std::string(name));
+    return open.count(manager) && serviceExists && name == this->name;
   }
   bool QueryState(Handle service, std::uint32_t& current) override {
     if (!open.count(service)) return false;

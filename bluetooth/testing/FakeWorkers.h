@@ -70,4 +70,19 @@ class FakeHandsFree : public HandsFreeControl {
   EventLog& log_;
 };
 
+// The execution state of a link, logged in order with the rest.
+class FakeKeepAwake : public KeepAwake {
+ public:
+  explicit FakeKeepAwake(EventLog& log) : log_(log) {}
+  bool granted = true;
+  bool Hold() override {
+    log_.Add("HoldAwake");
+    return granted;
+  }
+  void Release() override { log_.Add("ReleaseAwake"); }
+
+ private:
+  EventLog& log_;
+};
+
 }  // namespace tavrel::testing

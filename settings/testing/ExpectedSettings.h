@@ -20,6 +20,7 @@ inline void ExpectCodeDefaults(const AppConfig& c) {
   EXPECT_EQ(c.power.autoPowerOff, 0);
   EXPECT_EQ(c.power.autoPowerOffWait, 30);
   EXPECT_EQ(c.diagLog, 0);
+  EXPECT_EQ(c.btAuthenticate, 1);
 }
 
 // The settings the default file sets. "menu_btn= 0111007A": the blank after '=' is not part
@@ -38,6 +39,7 @@ inline void ExpectDefaultFileSettings(const AppConfig& c) {
   EXPECT_EQ(c.power.autoPowerOff, 0);
   EXPECT_EQ(c.power.autoPowerOffWait, 30);
   EXPECT_EQ(c.diagLog, 0);
+  EXPECT_EQ(c.btAuthenticate, 1);
 }
 
 }  // namespace tavrel

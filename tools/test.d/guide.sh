@@ -23,6 +23,7 @@ for line in ini.splitlines():
     if m:
         keys[m.group(2)] = None if m.group(1) else m.group(3)
 keys["diag_log"] = None
+keys["bt_authenticate"] = None
 if len(keys) < 12:
     sys.exit(f"{ini_path}: found only {sorted(keys)}")
 
