@@ -67,9 +67,9 @@ class CTavrel_host_winApp {
     EnsureDefaultSettingsFile(*CreateSystemSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
 
     // Never freed: a thread that ends late may still write to it.
-    SupportLogFile* log =
-        StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), CreateSystemLogClock(), CreateLogFile())
-            .release();
+    SupportLogFile* log = StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), ReadSystemFacts(),
+                                          CreateSystemLogClock(), CreateLogFile())
+                              .release();
 
     RunMainDialog(instance_, iniPath, options_, log);
     if (log) {
