@@ -1,5 +1,6 @@
 #include "app/SupportLogStart.h"
 
+#include "res/version.h"
 #include "settings/SettingsLines.h"
 
 namespace tavrel {
@@ -12,11 +13,17 @@ std::string SupportLogPath(const std::string& iniPath) {
 }
 
 std::unique_ptr<SupportLogFile> StartSupportLog(const std::string& iniPath, const AppConfig& config,
-                                                std::unique_ptr<LogClock> clock, std::unique_ptr<LogFile> file,
-                                                std::uint64_t limitBytes) {
+                                                const SystemFacts& facts, std::unique_ptr<LogClock> clock,
+                                                std::unique_ptr<LogFile> file, std::uint64_t limitBytes) {
   if (config.diagLog <= 0 || iniPath.empty()) return nullptr;
   auto log = std::make_unique<SupportLogFile>(std::move(clock), std::move(file), SupportLogPath(iniPath), limitBytes);
-  WriteLogLine(log.get(), "Tavrel starts, settings file %s", iniPath.c_str());
+  WriteLogLine(log.get(), "Tavrel %s starts", TAVREL_VERSION_TEXT);
+  WriteLogLine(log.get(), "system: %s", facts.osVersion.empty() ? "unknown" : facts.osVersion.c_str());
+  WriteLogLine(log.get(), "settings file: %s", iniPath.c_str());
+  WriteLogLine(log.get(), "elevated: %s",
+               facts.elevated > 0    ? "yes"
+               : facts.elevated == 0 ? "no (the hands-free service and power actions need administrator rights)"
+                                     : "unknown");
   for (const std::string& line : SettingsLines(config)) WriteLogLine(log.get(), "settings: %s", line.c_str());
   log->Start();
   return log;

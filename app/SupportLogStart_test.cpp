@@ -1,5 +1,6 @@
 #include "app/SupportLogStart.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@
 
 #include "base/testing/TempFolder.h"
 #include "diag/testing/FakeLogClock.h"
+#include "res/version.h"
 #include "settings/testing/FakeSettingsStore.h"
 
 namespace tavrel {
@@ -35,12 +37,13 @@ struct StartFixture : ::testing::Test {
   TempFolder folder;
   std::string iniPath = folder.File("tavrel_config.ini");
   std::string logPath = folder.File("tavrel.log");
+  SystemFacts facts{"Windows 10.0 build 19045", 1};
 
   std::unique_ptr<SupportLogFile> Start(const std::string& path, const char* iniText) {
     FakeSettingsStore settings(iniText);
     auto clock = std::make_unique<testing::FakeLogClock>();
     clock->nowMs = testing::SampleTimeMs;
-    return StartSupportLog(path, ReadAppConfig(settings), std::move(clock), CreateLogFile());
+    return StartSupportLog(path, ReadAppConfig(settings), facts, std::move(clock), CreateLogFile());
   }
 };
 
@@ -60,21 +63,40 @@ TEST_F(StartFixture, OnlyDiagLogAndASettingsPathMakeALog) {
   }
 }
 
-TEST_F(StartFixture, TheLogBeginsWithTheStartAndEverySettingAsRead) {
-  std::unique_ptr<SupportLogFile> log = Start(iniPath, "[config]\r\ndiag_log=1\r\nnmea_send_comm1=COM5\r\n");
-  ASSERT_NE(log, nullptr);
-  log->Write("later");
-  ASSERT_TRUE(log->Stop(10000));
-  std::vector<std::string> lines;
-  std::istringstream in(TempFolder::Read(logPath));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 16u);
-  EXPECT_EQ(lines[0], "2026-12-15 06:39:18.123 Tavrel starts, settings file " + iniPath + "\r");
-  EXPECT_EQ(lines[1], "2026-12-15 06:39:18.123 settings: [config] nmea_send_comm1=COM5\r");
-  EXPECT_EQ(lines[11], "2026-12-15 06:39:18.123 settings: [config] diag_log=1\r");
-  EXPECT_EQ(lines[12], "2026-12-15 06:39:18.123 settings: [config] bt_authenticate=1\r");
-  EXPECT_EQ(lines[14], "2026-12-15 06:39:18.123 settings: [window] left=32\r");
-  EXPECT_EQ(lines[15], "2026-12-15 06:39:18.123 later\r");
+TEST_F(StartFixture, TheLogBeginsWithWhatWroteItAndEverySettingAsRead) {
+  struct Case {
+    SystemFacts facts;
+    const char* system;
+    const char* elevated;
+  } cases[] = {
+      {{"Windows 10.0 build 19045", 1}, "system: Windows 10.0 build 19045", "elevated: yes"},
+      {{"Windows 6.2 build 9200", 0},
+       "system: Windows 6.2 build 9200",
+       "elevated: no (the hands-free service and power actions need administrator rights)"},
+      {{"", -1}, "system: unknown", "elevated: unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.system);
+    std::filesystem::remove(logPath);
+    facts = c.facts;
+    std::unique_ptr<SupportLogFile> log = Start(iniPath, "[config]\r\ndiag_log=1\r\nnmea_send_comm1=COM5\r\n");
+    ASSERT_NE(log, nullptr);
+    log->Write("later");
+    ASSERT_TRUE(log->Stop(10000));
+    std::vector<std::string> lines;
+    std::istringstream in(TempFolder::Read(logPath));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(24));
+    ASSERT_EQ(lines.size(), 19u);
+    EXPECT_EQ(lines[0], "Tavrel " TAVREL_VERSION_TEXT " starts\r");
+    EXPECT_EQ(lines[1], std::string(c.system) + "\r");
+    EXPECT_EQ(lines[2], "settings file: " + iniPath + "\r");
+    EXPECT_EQ(lines[3], std::string(c.elevated) + "\r");
+    EXPECT_EQ(lines[4], "settings: [config] nmea_send_comm1=COM5\r");
+    EXPECT_EQ(lines[14], "settings: [config] diag_log=1\r");
+    EXPECT_EQ(lines[15], "settings: [config] bt_authenticate=1\r");
+    EXPECT_EQ(lines[17], "settings: [window] left=32\r");
+    EXPECT_EQ(lines[18], "later\r");
+  }
 }
 
 }  // namespace

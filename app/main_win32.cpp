@@ -67,9 +67,9 @@ class CTavrel_host_winApp {
     EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
 
     // Never freed: a thread that ends late may still write to it.
-    SupportLogFile* log =
-        StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), CreateLogClock(), CreateLogFile())
-            .release();
+    SupportLogFile* log = StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), ReadSystemFacts(),
+                                          CreateLogClock(), CreateLogFile())
+                              .release();
 
     RunMainDialog(instance_, iniPath, options_, log);
     if (log) {

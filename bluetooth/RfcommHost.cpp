@@ -290,6 +290,7 @@ class Host {
       env_.awake->Release();
       WriteLogLine(env_.log, "link: the PC may sleep again");
     }
+    FlushLog(env_.log);  // a car PC often loses its power right after the link
   }
 
   HostEnvironment& env_;

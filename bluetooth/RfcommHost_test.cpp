@@ -304,6 +304,8 @@ TEST_F(HostFixture, TheSupportLogGetsEachLinksStartAndItsEndWithTheReason) {
     ASSERT_TRUE(link.Run());
     testing::RecordingSupportLog& supportLog = link.supportLog;
     EXPECT_EQ(supportLog.Texts(), (Texts{"link start: 00aa:bbccddee channel 3", c.end}));
+    // On the disk once the link is over: the PC may lose its power next.
+    EXPECT_EQ(supportLog.Flushes(), (std::vector<std::size_t>{2}));
   }
 }
 

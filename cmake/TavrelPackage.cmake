@@ -1,20 +1,28 @@
 # The release package: `cmake --build --preset windows --target package` makes
-# tavrel-<version>-win-x64.zip with tavrel.exe, the user guide and SHA256SUMS. CPack stages the
-# files; its ZIP is then rewritten with fixed dates, modes and order (cmake/DeterministicZip.py),
-# since CPack's archive writer stores each file's access and change times.
+# tavrel-<version>-win-x64.zip with the stripped tavrel.exe, the user guide, the third-party
+# notices and SHA256SUMS. CPack stages the files; its ZIP is then rewritten with fixed dates,
+# modes and order (cmake/DeterministicZip.py), since CPack's archive writer stores each file's
+# access and change times. Without Python that rewrite cannot run, and the package step fails.
 
 set(package_dir ${CMAKE_BINARY_DIR}/package)
 set(guide_source ${CMAKE_SOURCE_DIR}/doc/README-ja-en.txt)
+# The licences of the statically linked runtime, from the packages that provide it (Debian's).
+set(TAVREL_MINGW_COPYRIGHT /usr/share/doc/mingw-w64-x86-64-dev/copyright
+    CACHE FILEPATH "Copyright file of the MinGW-w64 runtime and winpthreads")
+set(TAVREL_GCC_COPYRIGHT /usr/share/doc/g++-mingw-w64-x86-64-posix/copyright
+    CACHE FILEPATH "Copyright file of GCC, with the GCC Runtime Library Exception")
+set(package_files ${package_dir}/README-ja-en.txt ${package_dir}/THIRD-PARTY-NOTICES.txt ${package_dir}/SHA256SUMS)
 add_custom_command(
-  OUTPUT ${package_dir}/README-ja-en.txt ${package_dir}/SHA256SUMS
-  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrel> -DGUIDE=${guide_source} -DOUT=${package_dir}
-          -P ${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cmake
-  DEPENDS tavrel ${guide_source} ${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cmake
-  COMMENT "Guide and checksums for the release package")
-add_custom_target(package_files ALL DEPENDS ${package_dir}/README-ja-en.txt ${package_dir}/SHA256SUMS)
+  OUTPUT ${package_files}
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tavrel> -DGUIDE=${guide_source} -DMINGW_COPYRIGHT=${TAVREL_MINGW_COPYRIGHT}
+          -DGCC_COPYRIGHT=${TAVREL_GCC_COPYRIGHT} -DOUT=${package_dir} -P ${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cmake
+  DEPENDS tavrel ${guide_source} ${TAVREL_MINGW_COPYRIGHT} ${TAVREL_GCC_COPYRIGHT}
+          ${CMAKE_CURRENT_LIST_DIR}/PackageFiles.cmake
+  COMMENT "Guide, notices and checksums for the release package")
+add_custom_target(package_files ALL DEPENDS ${package_files})
 
 install(TARGETS tavrel RUNTIME DESTINATION .)
-install(FILES ${package_dir}/README-ja-en.txt ${package_dir}/SHA256SUMS DESTINATION .)
+install(FILES ${package_files} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME tavrel)
@@ -26,11 +34,8 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_SOURCE_GENERATOR "")
 
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND)
-  set(CPACK_TAVREL_PYTHON ${Python3_EXECUTABLE})
-  set(CPACK_TAVREL_DETERMINISTIC_ZIP ${CMAKE_CURRENT_LIST_DIR}/DeterministicZip.py)
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackagePostBuild.cmake)
-else()
-  message(WARNING "No Python 3: the release ZIP keeps CPack's time stamps and is not reproducible")
-endif()
+# Empty without Python: the post-build script then stops the package step.
+set(CPACK_TAVREL_PYTHON "${Python3_EXECUTABLE}")
+set(CPACK_TAVREL_DETERMINISTIC_ZIP ${CMAKE_CURRENT_LIST_DIR}/DeterministicZip.py)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackagePostBuild.cmake)
 include(CPack)

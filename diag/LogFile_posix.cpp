@@ -24,6 +24,11 @@ class PosixLogFile final : public LogFile {
     size = static_cast<std::uint64_t>(info.st_size);
     return true;
   }
+  bool OpenEmpty(const std::string& path) override {
+    Close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+  }
   bool Append(std::string_view bytes) override {
     while (fd_ >= 0 && !bytes.empty()) {
       ssize_t written = ::write(fd_, bytes.data(), bytes.size());
@@ -33,6 +38,7 @@ class PosixLogFile final : public LogFile {
     }
     return fd_ >= 0;
   }
+  bool Sync() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
   void Close() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

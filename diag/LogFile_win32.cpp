@@ -26,6 +26,13 @@ class Win32LogFile final : public LogFile {
     size = static_cast<std::uint64_t>(bytes.QuadPart);
     return true;
   }
+  bool OpenEmpty(const std::string& path) override {
+    Close();
+    // Written from the start by this process alone, so plain writes append.
+    handle_ = ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+  }
   bool Append(std::string_view bytes) override {
     while (handle_ != INVALID_HANDLE_VALUE && !bytes.empty()) {
       DWORD written = 0;
@@ -36,6 +43,7 @@ class Win32LogFile final : public LogFile {
     }
     return handle_ != INVALID_HANDLE_VALUE;
   }
+  bool Sync() override { return handle_ != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle_) != 0; }
   void Close() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;

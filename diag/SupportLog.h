@@ -15,10 +15,19 @@ class SupportLog {
   virtual ~SupportLog() = default;
   virtual void Add(int channel, std::string_view text) = 0;
   void Write(std::string_view text) { Add(0, text); }
+  // Puts every line added so far on the disk before it returns (within a bound), for the
+  // moments after which the PC may lose its power: a link's end, a power action, the quit.
+  // Blocks the caller, unlike Add.
+  virtual void Flush() {}
 };
 
 // Formats with the printf rules into a buffer on the stack and writes the line; a text too
 // long for a line is cut. Does nothing without a log. Never allocates.
 void WriteLogLine(SupportLog* log, const char* format, ...);
+
+// Flush, when there is a log.
+inline void FlushLog(SupportLog* log) {
+  if (log) log->Flush();
+}
 
 }  // namespace tavrel

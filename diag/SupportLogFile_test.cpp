@@ -1,5 +1,7 @@
 #include "diag/SupportLogFile.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -107,6 +109,158 @@ TEST_F(SupportLogFixture, AnUnwritableFileChangesNothingForTheWriters) {
   for (int i = 0; i < 1000; ++i) log->Write("nowhere to go");
   EXPECT_TRUE(log->Stop(10000));
   EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "tavrel.log"));
+}
+
+// The fake clock, but the first thread to read it after Arm stops there until Release: a
+// writer that has taken its queue slot and not yet filled it.
+class StallingClock final : public LogClock {
+ public:
+  std::int64_t NowMs() override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (armed_) {
+      armed_ = false;
+      stalled_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !stalled_; });
+    }
+    return fake.NowMs();
+  }
+  LocalTime LocalTimeAt(std::int64_t ms) override { return fake.LocalTimeAt(ms); }
+  void Arm() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    armed_ = true;
+  }
+  void WaitUntilStalled() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return stalled_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stalled_ = false;
+    changed_.notify_all();
+  }
+
+  FakeLogClock fake;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool armed_ = false, stalled_ = false;
+};
+
+TEST(SupportLogFileStall, AWriterStoppedInItsSlotHoldsUpTheLogForASecondAtMost) {
+  TempFolder folder;
+  std::string path = folder.File("tavrel.log");
+  auto* clock = new StallingClock;
+  clock->fake.nowMs = SampleTimeMs;
+  SupportLogFile log(std::unique_ptr<LogClock>(clock), CreateLogFile(), path);
+
+  // A writer slow in its slot, then done within the second: its line comes first, as queued.
+  clock->Arm();
+  std::thread slow([&] { log.Write("slow"); });
+  clock->WaitUntilStalled();
+  log.Write("behind the slow one");
+  log.Drain();
+  EXPECT_EQ(TempFolder::Read(path), "");
+  clock->Release();
+  slow.join();
+  log.Drain();
+
+  // A writer that stays stopped: passed over after a second, and counted.
+  clock->Arm();
+  std::thread stopped([&] { log.Write("never filled"); });
+  clock->WaitUntilStalled();
+  for (int i = 0; i < 3; ++i) log.Write("behind " + std::to_string(i));
+  log.Drain();
+  clock->fake.nowMs = SampleTimeMs + SupportLogFile::StalledSlotMs;
+  log.Drain();
+  std::vector<std::string> texts;
+  for (const std::string& line : Lines(TempFolder::Read(path))) texts.push_back(line.substr(24));
+  EXPECT_THAT(texts, ::testing::ElementsAre("slow", "behind the slow one"));
+  clock->fake.nowMs = SampleTimeMs + SupportLogFile::StalledSlotMs + 1;
+  log.Drain();
+
+  // The writer, if it ever goes on, finds its slot passed over; the queue goes on as before.
+  clock->Release();
+  stopped.join();
+  log.Write("after");
+  log.Drain();
+  texts.clear();
+  for (const std::string& line : Lines(TempFolder::Read(path))) texts.push_back(line.substr(24));
+  EXPECT_THAT(
+      texts, ::testing::ElementsAre("slow", "behind the slow one", "behind 0", "behind 1", "behind 2",
+                                    "support log: 1 lines lost (a writer stopped before it filled its slot)", "after"));
+}
+
+TEST_F(SupportLogFixture, ACountdownIsLoggedAtItsStartAndItsEndNotEachSecond) {
+  const std::int64_t start = SampleTimeMs;
+  std::int64_t at = start;
+  auto status = [&](int channel, const std::string& text) {
+    clock->nowMs = at;
+    log->Add(channel, text);
+    at += 1000;
+  };
+  // Three tries of the search (10, 11 and 12 seconds), drained now and then as the writer does.
+  for (int searchTry = 1; searchTry <= 3; ++searchTry) {
+    for (int left = 9 + searchTry; left >= 1; --left) {
+      status(1, "carUnitLine: 車載器:\t\t検索中..." + std::to_string(searchTry) + "回目 (あと " + std::to_string(left) +
+                    " 秒待機)");
+      if (left % 4 == 0) log->Drain();
+    }
+  }
+  status(1, "carUnitLine: 車載器:\t\t[SPH-DA01]");
+  // A countdown that another line interrupts: its part so far ends first, and the file keeps
+  // its order.
+  status(2, "hostLine: rfcomm ホスト:\t接続待ち...2回目(あと 10 秒待機)");
+  status(2, "hostLine: rfcomm ホスト:\t接続待ち...2回目(あと 9 秒待機)");
+  status(2, "hostLine: rfcomm ホスト:\t接続待ち...2回目(あと 8 秒待機)");
+  status(0, "hands-free service restart: done");
+  status(2, "hostLine: rfcomm ホスト:\t接続待ち...2回目(あと 7 秒待機)");
+  status(2, "hostLine: rfcomm ホスト:\t待機中");
+  log->Drain();
+  EXPECT_THAT(FileLines(),
+              ::testing::ElementsAre(
+                  "2026-12-15 06:39:18.123 carUnitLine: 車載器:\t\t検索中...1回目 (あと 10 秒待機)",
+                  "2026-12-15 06:39:50.123 carUnitLine: 車載器:\t\t検索中...3回目 (あと 1 秒待機) (ran 32.0 s, 31 "
+                  "changes not logged)",
+                  "2026-12-15 06:39:51.123 carUnitLine: 車載器:\t\t[SPH-DA01]",
+                  "2026-12-15 06:39:52.123 hostLine: rfcomm ホスト:\t接続待ち...2回目(あと 10 秒待機)",
+                  "2026-12-15 06:39:54.123 hostLine: rfcomm ホスト:\t接続待ち...2回目(あと 8 秒待機) (ran 2.0 s, 1 "
+                  "changes not logged)",
+                  "2026-12-15 06:39:55.123 hands-free service restart: done",
+                  "2026-12-15 06:39:56.123 hostLine: rfcomm ホスト:\t接続待ち...2回目(あと 7 秒待機)",
+                  "2026-12-15 06:39:57.123 hostLine: rfcomm ホスト:\t待機中"));
+}
+
+TEST_F(SupportLogFixture, ADayOfSearchingTakesTwoLines) {
+  std::int64_t at = SampleTimeMs;
+  int lines = 0;
+  for (int searchTry = 1; at < SampleTimeMs + 86400000; ++searchTry) {
+    for (int left = 9 + searchTry; left >= 1; --left, at += 1000) {
+      clock->nowMs = at;
+      char text[96];
+      std::snprintf(text, sizeof text, "carUnitLine: 車載器:\t\t検索中...%d回目 (あと %d 秒待機)", searchTry, left);
+      log->Add(1, text);
+      if (++lines % 200 == 0) log->Drain();
+    }
+  }
+  log->Write("Tavrel ends");
+  log->Drain();
+  std::vector<std::string> file = FileLines();
+  ASSERT_EQ(file.size(), 3u);
+  EXPECT_THAT(file[1], ::testing::HasSubstr("秒待機) (ran 86"));
+  EXPECT_THAT(file[2], ::testing::EndsWith("Tavrel ends"));
+}
+
+TEST_F(SupportLogFixture, AFlushReturnsWithTheLinesInTheFile) {
+  log->Flush();                     // no writer thread yet: returns at once
+  ASSERT_TRUE(log->Start(600000));  // the writer would not look again for ten minutes
+  log->Write("link end: link lost");
+  log->Flush();
+  std::vector<std::string> lines = FileLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(24), "link end: link lost");
+  ASSERT_TRUE(log->Stop(10000));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The support log under Wine, in a fresh prefix on an own Xvfb: with diag_log=1 a session with
 # two links (one lost when the car unit simulator leaves, one ended by quitting) writes
-# tavrel.log beside the settings file: the start and the settings, the status lines' changes,
+# tavrel.log beside the settings file: the start (version, Windows version, settings file,
+# elevation) and the settings, the status lines' changes,
 # the host's diagnostic lines, each link's start and end with the reason, the hands-free
 # service chosen (neither it nor its successor exists under Wine, so none), and the end.
 # Without the key no log is made.
@@ -73,7 +74,9 @@ else
   [ "$skew" -ge -5 ] && [ "$skew" -le 120 ] || fail "the first line's time $first_stamp is not the local start time"
 
   tab=$'\t'
-  for text in "Tavrel starts, settings file C:\\users\\" \
+  version=$(sed -n 's/^#define TAVREL_VERSION_\(MAJOR\|MINOR\|PATCH\|BUILD\) \([0-9]\+\)$/\2/p' "$here/../res/version.h" | paste -sd.)
+  [ "$(head -1 "$log" | tr -d '\r' | cut -c25-)" = "Tavrel $version starts" ] || fail "the first line does not name the version"
+  for text in "system: Windows 10.0 build " "settings file: C:\\users\\" "elevated: " \
     "settings: [config] diag_log=1" "settings: [config] auto_power_off=0" "settings: [config] menu_btn=0111007A" \
     "settings: [window] top=50" "settings: [window] left=40" \
     "carUnitLine: 車載器:$tab$tab[127.0.0.1:$port]" \

@@ -106,6 +106,7 @@ unsigned PowerWatch::RunPowerWatch() {
     if (--countdown > 0) continue;
     WriteLogLine(log_, "power watch: countdown over: %s (again after %d polls without the monitor)",
                  ActionName(powerOffMode_), CountdownAfterAction);
+    FlushLog(log_);
     TakePowerAction(powerOffMode_, actions_);
     countdown = CountdownAfterAction;
   }

@@ -118,6 +118,8 @@ TEST(PowerWatch, TheSupportLogGetsEachDecisionAtItsPoll) {
     void Add(int, std::string_view text) override {
       lines.push_back(std::string(text) + " @" + std::to_string(monitors.polls));
     }
+    // What was logged is on the disk before the PC goes down.
+    void Flush() override { lines.push_back("flush @" + std::to_string(monitors.polls)); }
     ScriptedMonitors& monitors;
     std::vector<std::string> lines;
   } log(monitors);
@@ -126,15 +128,16 @@ TEST(PowerWatch, TheSupportLogGetsEachDecisionAtItsPoll) {
   watch.StoreValues(2, 30);
   flags.powerWatchRunning = 1;
   watch.RunPowerWatch();
-  EXPECT_THAT(log.lines,
-              ::testing::ElementsAre(
-                  "power watch: waiting for the car unit's monitor (auto_power_off=2, auto_power_off_wait=30) @0",
-                  "power watch: car unit monitor seen @1",
-                  "power watch: car unit monitor gone, countdown of 30 polls starts @6",
-                  "power watch: car unit monitor seen again, countdown stopped @20",
-                  "power watch: car unit monitor gone, countdown of 30 polls starts @21",
-                  "power watch: countdown over: hibernate (again after 60 polls without the monitor) @50",
-                  "power watch: countdown over: hibernate (again after 60 polls without the monitor) @110"));
+  EXPECT_THAT(
+      log.lines,
+      ::testing::ElementsAre(
+          "power watch: waiting for the car unit's monitor (auto_power_off=2, auto_power_off_wait=30) @0",
+          "power watch: car unit monitor seen @1",
+          "power watch: car unit monitor gone, countdown of 30 polls starts @6",
+          "power watch: car unit monitor seen again, countdown stopped @20",
+          "power watch: car unit monitor gone, countdown of 30 polls starts @21",
+          "power watch: countdown over: hibernate (again after 60 polls without the monitor) @50", "flush @50",
+          "power watch: countdown over: hibernate (again after 60 polls without the monitor) @110", "flush @110"));
   EXPECT_THAT(actions.taken, ::testing::ElementsAre("hibernate@50", "hibernate@110"));
 }
 

@@ -7,7 +7,8 @@
 
 namespace tavrel::testing {
 
-// Keeps every line added, with its channel, from any thread.
+// Keeps every line added, with its channel, from any thread, and for each flush how many
+// lines had come before it.
 class RecordingSupportLog final : public SupportLog {
  public:
   struct Line {
@@ -19,6 +20,14 @@ class RecordingSupportLog final : public SupportLog {
   void Add(int channel, std::string_view text) override {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.push_back({channel, std::string(text)});
+  }
+  void Flush() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushes_.push_back(lines_.size());
+  }
+  std::vector<std::size_t> Flushes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return flushes_;
   }
   std::vector<Line> Lines() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -34,6 +43,7 @@ class RecordingSupportLog final : public SupportLog {
  private:
   std::mutex mutex_;
   std::vector<Line> lines_;
+  std::vector<std::size_t> flushes_;
 };
 
 }  // namespace tavrel::testing

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Part of test.sh: the user guide of the release package describes every key of the default
-# settings file, in both languages, with the value that file gives it; and the support log's
-# key, which that file leaves out.
+# settings file, in both languages, with the value that file gives it, and the support log's
+# key, which that file leaves out; it quotes, in both languages, every Japanese text the
+# program can show (status lines, messages), as the sources define them; and it names the
+# version of res/version.h.
 set -u
 cd "$(dirname "$0")/../.."
 exec python3 - res/default_settings.txt doc/README-ja-en.txt <<'EOF'
 import re
+import subprocess
 import sys
 
 ini_path, guide_path = sys.argv[1], sys.argv[2]
@@ -37,6 +40,92 @@ for half, label in ((japanese, "既定のファイル: "), (english, "default fi
             failures.append(f"no entry for {key} in the part that says '{label.strip()}'")
         elif value is not None and label + value not in text:
             failures.append(f"the entry for {key} does not give '{label}{value}'")
+# The program's Japanese texts: every string literal with Japanese in it in the program's own
+# sources (not tests, test helpers or tools), and the status lines' first texts in the dialog
+# resource. An escaped line break splits a text into lines; blanks match any blanks, a printf
+# field any word (the guide writes n, s, [名前] and the like).
+JAPANESE = re.compile(r"[\u3000-\u30ff\u4e00-\u9fff\uff00-\uffef]")
+
+def literals(code):
+    """The string literals of C++ code, comments skipped; a literal that only sizes a buffer
+    (sizeof("...")) is no text the program shows."""
+    out, i = [], 0
+    while i < len(code):
+        c = code[i]
+        if code.startswith("//", i):
+            end = code.find("\n", i)
+            i = len(code) if end < 0 else end
+        elif code.startswith("/*", i):
+            end = code.find("*/", i + 2)
+            i = len(code) if end < 0 else end + 2
+        elif c == '"' and i > 0 and code[i - 1] == "R":  # R"delimiter(...)delimiter"
+            open_end = code.find("(", i)
+            close = ")" + code[i + 1:open_end] + '"'
+            end = code.find(close, open_end)
+            end = len(code) if end < 0 else end
+            out.append(code[open_end + 1:end])
+            i = end + len(close)
+        elif c in "\"'":
+            j = i + 1
+            while j < len(code) and code[j] != c:
+                j += 2 if code[j] == "\\" else 1
+            if c == '"' and not re.search(r"sizeof\(\s*$", code[max(0, i - 12):i]):
+                out.append(code[i + 1:j])
+            i = j + 1
+        else:
+            i += 1
+    return out
+
+def status_texts():
+    files = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], capture_output=True, text=True, check=True).stdout.split()
+    texts = []
+    for path in files:
+        if (path.startswith("tools/") or "/testing/" in path or
+                re.search(r"_(test|fuzz|bench)\.cpp$", path)):
+            continue
+        for literal in literals(open(path, encoding="utf-8").read()):
+            if JAPANESE.search(literal):
+                texts.append((path, literal))
+    for line in open("res/window.rc", encoding="utf-8"):
+        m = re.match(r'\s*LTEXT\s+"([^"]*)",\s*IDC_(?!ABOUT)\w+_LINE\b', line)
+        if m:
+            texts.append(("res/window.rc", m.group(1)))
+    return texts
+
+def pattern(piece):
+    out = []
+    for token in re.findall(r"%[-+ 0#]*[0-9]*(?:\.[0-9]+)?(?:l|ll|z)?[diuxXsfc]|%%|[ \t]+|\\t|.", piece):
+        if token == "%%":
+            out.append("%")
+        elif token.startswith("%") and len(token) > 1:
+            out.append(r"\S+?")
+        elif token.strip() == "" or token == "\\t":
+            out.append(r"\s+")
+        else:
+            out.append(re.escape(token))
+    # Runs of blanks and tabs become one
+    return re.sub(r"(?:\\s\+)+", r"\\s+", "".join(out))
+
+texts = status_texts()
+if len(texts) < 20:
+    failures.append(f"found only {len(texts)} Japanese texts in the sources: the scan is broken")
+for path, literal in texts:
+    for piece in re.split(r"\\r\\n|\\n", literal):
+        piece = re.sub(r"^(?:\\t|\s)+|(?:\\t|\s)+$", "", piece)
+        if not JAPANESE.search(piece):
+            continue
+        regex = re.compile(pattern(piece))
+        for half, label in ((japanese, "Japanese"), (english, "English")):
+            if not regex.search(half):
+                failures.append(f"the {label} guide does not quote the text [{piece}] of {path}")
+
+# The version the guide is for.
+version = ".".join(re.findall(r"^#define TAVREL_VERSION_(?:MAJOR|MINOR|PATCH|BUILD) (\d+)$",
+                              open("res/version.h").read(), flags=re.M))
+for half, label in ((japanese, "Japanese"), (english, "English")):
+    if not re.search(rf"Tavrel {re.escape(version)}(?!\.?\d)", half):
+        failures.append(f"the {label} guide does not name the version {version}")
+
 for f in failures:
     print("FAILED:", f)
 sys.exit(1 if failures else 0)
