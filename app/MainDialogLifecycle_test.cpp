@@ -68,9 +68,10 @@ class FakeParts : public WindowPart, public LinkPart, public PowerPart {
     log.Add("host running=" + std::to_string(flags.hostRunning.load()));
     if (hangingHost) {
       // A host thread caught in the hands-free control: it looks at no flag and touches
-      // nothing of the fixture, so it may outlive it.
+      // nothing of the fixture, so it may outlive it. It only yields, so that being ended by
+      // force never leaves a lock of the runtime held (a sleep may hold one).
       return WorkerThread::Start([hang = hangingHost] {
-        while (*hang) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (*hang) std::this_thread::yield();
         return 0u;
       });
     }
