@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bluetooth/BluezTransport.h"
 #include "input/Uinput.h"
 
 namespace tavrel {
@@ -52,14 +53,17 @@ void CreateInput(DaemonSystem& system, ServiceStatusPanel& panel, SupportLog* lo
 
 }  // namespace
 
-DaemonSystem CreateDaemonSystem(std::uint16_t linkTcpPort, int, ServiceStatusPanel& panel, StatusPanel&, SharedFlags&,
-                                SupportLog* log) {
+DaemonSystem CreateDaemonSystem(std::uint16_t linkTcpPort, int rfcommChannel, ServiceStatusPanel& panel,
+                                StatusPanel& status, SharedFlags&, SupportLog* log) {
   DaemonSystem system;
   CreateInput(system, panel, log);
   system.touchArea = CreateCarUnitTouchArea();
   system.serialPorts = CreateSerialPortDriver();
   system.clock = CreateSystemUtcClock();
-  system.transport = linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport();
+  system.transport = linkTcpPort ? CreateLoopbackTransport(linkTcpPort)
+                                 : CreateBluezTransport(rfcommChannel, status, [log](const std::string& line) {
+                                     WriteLogLine(log, "host: %s", line.c_str());
+                                   });
   system.monitors = std::make_unique<NoMonitors>();
   system.powerActions = std::make_unique<NoPowerActions>();
   return system;
