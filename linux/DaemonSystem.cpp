@@ -4,6 +4,7 @@
 
 #include "bluetooth/BluezTransport.h"
 #include "input/Uinput.h"
+#include "power/SystemPower.h"
 
 namespace tavrel {
 namespace {
@@ -18,17 +19,6 @@ class NoTouchOutput final : public TouchOutput {
  public:
   void Initialize() override {}
   bool Inject(int, const TouchContact (&)[2]) override { return false; }
-};
-
-class NoMonitors final : public MonitorList {
- public:
-  std::vector<MonitorRect> Monitors() override { return {}; }
-};
-
-class NoPowerActions final : public PowerActions {
- public:
-  int ShutDownWindows() override { return 0; }
-  void SetSuspendState(bool) override {}
 };
 
 // The uinput devices, or none at all: touch without keys (or keys without touch) would leave
@@ -64,8 +54,8 @@ DaemonSystem CreateDaemonSystem(std::uint16_t linkTcpPort, int rfcommChannel, Se
                                  : CreateBluezTransport(rfcommChannel, status, [log](const std::string& line) {
                                      WriteLogLine(log, "host: %s", line.c_str());
                                    });
-  system.monitors = std::make_unique<NoMonitors>();
-  system.powerActions = std::make_unique<NoPowerActions>();
+  system.monitors = CreateDrmMonitorList(SysfsRoot());
+  system.powerActions = CreateLogindPowerActions();
   return system;
 }
 
