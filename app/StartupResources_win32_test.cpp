@@ -66,6 +66,17 @@ TEST(StartupResources, ManifestAsksForAdministratorCommonControls6AndDpiAwarenes
   EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
 }
 
+// Per-monitor v2 where Windows knows it, so that rectangles and touch positions are physical
+// pixels on every monitor; the old element stays for Windows versions that ignore the new one.
+TEST(StartupResources, ManifestDeclaresPerMonitorV2AwarenessBesideTheOldDpiAware) {
+  std::string manifest(Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)));
+  EXPECT_NE(manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)"),
+            std::string::npos);
+  EXPECT_NE(manifest.find(R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
+                          "PerMonitorV2, PerMonitor</dpiAwareness>"),
+            std::string::npos);
+}
+
 TEST(StartupResources, IconHas16_32And48PixelImages) {
   for (int size : {16, 32, 48}) {
     SCOPED_TRACE(size);

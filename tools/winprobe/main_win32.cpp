@@ -40,6 +40,11 @@
 //                            button, print its caption and text, and press OK
 //   lone-msgbox SECONDS      the same for a message box of no window, captioned Tavrel (the
 //                            command line's messages); needs no main window
+//   manifest EXE             the manifest resource of a program file, as it stands; needs no
+//                            main window
+//   dpi                      the main window's DPI awareness (0 unaware, 1 system, 2 per
+//                            monitor), 1 when it is per-monitor v2 else 0, and its DPI; "-"
+//                            for what Wine does not tell
 //   sleep MS
 #include <windows.h>
 #include <shellapi.h>
@@ -274,6 +279,43 @@ bool Quit(HWND main, double seconds) {
   });
 }
 
+// The manifest (RT_MANIFEST 1) of a program file, read without running it.
+bool ReadManifest(const std::wstring& path, std::string& manifest) {
+  HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return false;
+  HRSRC info = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  const void* bytes = info ? ::LockResource(::LoadResource(module, info)) : nullptr;
+  if (bytes) manifest.assign(static_cast<const char*>(bytes), ::SizeofResource(module, info));
+  ::FreeLibrary(module);
+  return bytes != nullptr;
+}
+
+// The DPI functions of Windows 10 1607 and later, bound at run time (the headers declare them
+// for newer Windows versions than the program's).
+using DpiContext = HANDLE;
+const DpiContext PerMonitorV2Context = reinterpret_cast<DpiContext>(static_cast<INT_PTR>(-4));
+template <typename F>
+F User32Function(const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The main window's awareness, whether it is per-monitor v2, and its DPI. Whether a context is
+// v2 can only be told where Wine keeps v2 apart: this thread was set to v2 at the start, and a
+// Wine that reports it as plain per-monitor cannot tell for the window either.
+std::string DpiText(HWND window) {
+  auto windowContext = User32Function<DpiContext(WINAPI*)(HWND)>("GetWindowDpiAwarenessContext");
+  auto threadContext = User32Function<DpiContext(WINAPI*)()>("GetThreadDpiAwarenessContext");
+  auto awarenessOf = User32Function<int(WINAPI*)(DpiContext)>("GetAwarenessFromDpiAwarenessContext");
+  auto equal = User32Function<BOOL(WINAPI*)(DpiContext, DpiContext)>("AreDpiAwarenessContextsEqual");
+  auto dpiFor = User32Function<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+  DpiContext context = windowContext ? windowContext(window) : nullptr;
+  std::string awareness = context && awarenessOf ? std::to_string(awarenessOf(context)) : "-";
+  bool tellsV2 = context && equal && threadContext && equal(threadContext(), PerMonitorV2Context);
+  std::string v2 = tellsV2 ? (equal(context, PerMonitorV2Context) ? "1" : "0") : "-";
+  std::string dpi = dpiFor ? std::to_string(dpiFor(window)) : "-";
+  return awareness + " " + v2 + " " + dpi;
+}
+
 int Fail(const std::string& why) {
   std::fprintf(stderr, "winprobe: %s\n", why.c_str());
   std::fflush(stderr);
@@ -284,6 +326,10 @@ int Fail(const std::string& why) {
 
 int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);  // LF line ends, as the shell reads them
+  // Rectangles in physical pixels, as the program (per-monitor aware) has them, whatever the
+  // prefix's DPI.
+  if (auto setContext = User32Function<DpiContext(WINAPI*)(DpiContext)>("SetThreadDpiAwarenessContext"))
+    setContext(PerMonitorV2Context);
   int i = 1;
   auto next = [&]() -> std::wstring { return i < argc ? argv[i++] : L""; };
   auto number = [&]() { return std::wcstod(next().c_str(), nullptr); };
@@ -315,6 +361,10 @@ int wmain(int argc, wchar_t** argv) {
       HWND box = nullptr;
       if (!WaitFor(number(), [&] { return (box = FindLoneMessageBox()) != nullptr; })) return Fail("no message box");
       PrintDialogAndPress(box, IDOK);
+    } else if (command == L"manifest") {
+      std::string manifest;
+      if (!ReadManifest(next(), manifest)) return Fail("no manifest resource");
+      PrintLine(manifest);
     } else if (command == L"menu-checks") {
       HWND menu = nullptr;
       double seconds = number();
@@ -438,6 +488,8 @@ int wmain(int argc, wchar_t** argv) {
         RECT r;
         ::GetWindowRect(window, &r);
         PrintLine(RectText(r));
+      } else if (command == L"dpi") {
+        PrintLine(DpiText(window));
       } else {
         return Fail("unknown command " + Narrow(command));
       }
