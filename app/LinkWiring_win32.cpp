@@ -1,5 +1,7 @@
 #include "app/LinkWiring_win32.h"
 
+#include <optional>
+
 #include "app/ReceivePath.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
@@ -51,12 +53,28 @@ struct LinkWiring::Parts {
 
 LinkWiring::LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window,
                        std::uint16_t linkTcpPort, SupportLog* log)
-    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, log)), window_(window) {}
+    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, log)), window_(window), log_(log) {}
 
 LinkWiring::~LinkWiring() = default;
 
 void LinkWiring::InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) {
-  parts_->receive.touch.InitInputInjection(window_, menuChordCode, backChordCode);
+  // The window stands at its saved position now, whether or not a monitor shows it.
+  RECT placed = {};
+  std::optional<ScreenPoint> position;
+  if (::GetWindowRect(window_, &placed)) position = ScreenPoint{placed.left, placed.top};
+  parts_->receive.touch.InitInputInjection(window_, menuChordCode, backChordCode, position);
+  LogTouchTarget("start");
+}
+
+void LinkWiring::RetakeTouchTarget() {
+  if (parts_->receive.touch.FollowDisplays()) LogTouchTarget("displays changed");
+}
+
+void LinkWiring::LogTouchTarget(const char* why) {
+  const TouchInjector& touch = parts_->receive.touch;
+  WriteLogLine(log_, "touch target (%s): %s %d,%d %dx%d", why,
+               touch.TargetDevice().empty() ? "no monitor" : touch.TargetDevice().c_str(), touch.TargetLeft(),
+               touch.TargetTop(), touch.TargetWidth(), touch.TargetHeight());
 }
 
 void LinkWiring::InitNmeaOutput(const NmeaSettings& s) {

@@ -25,14 +25,19 @@ class LinkWiring final : public LinkPart {
   LinkWiring& operator=(const LinkWiring&) = delete;
 
   void InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) override;
+  // The displays changed (WM_DISPLAYCHANGE, a resume): the touch target follows its monitor.
+  void RetakeTouchTarget();
   void InitNmeaOutput(const NmeaSettings& settings) override;
   void CloseNmeaPorts() override;
   std::unique_ptr<WorkerThread> StartHostThread() override;
 
  private:
   struct Parts;
+  void LogTouchTarget(const char* why);
+
   std::unique_ptr<Parts> parts_;
   HWND window_;
+  SupportLog* log_;
 };
 
 }  // namespace tavrel

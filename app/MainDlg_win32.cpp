@@ -10,9 +10,11 @@
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
 #include "app/ShellOpen_win32.h"
+#include "app/SingleInstance_win32.h"
 #include "app/StatusMailbox.h"
 #include "app/TrayIcon_win32.h"
 #include "autostart/AutostartCommand.h"
+#include "autostart/AutostartStateCache.h"
 #include "autostart/LogonTaskXml.h"
 #include "base/Ticks.h"
 #include "base/WideText.h"
@@ -97,7 +99,8 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
         appTitle_(ApplicationTitle()),
         windowIcon_(::LoadIconW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME))),
         settings_(CreateSettingsStore(iniPath)),
-        logonTask_(CreateSystemLogonTask(LogonTaskName)) {}
+        logonTask_(CreateSystemLogonTask(LogonTaskName)),
+        autostart_([] { return CreateSystemLogonTask(LogonTaskName); }) {}
 
  protected:
   void DoDataExchange(CDataExchange& exchange) override {
@@ -118,6 +121,7 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   void OnDestroy();
   LRESULT OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
   void OnTaskbarCreated();
+  void OnShowFirstCopy();
   void OnClose();
   void OnResumeWait();
   void OnOkCancel() {}  // Enter and Esc do not close the dialog
@@ -127,9 +131,14 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   void OnOpenIni();
   void OnStatusTexts();
 
-  // Hides the window, but only while the notification-area icon is there to bring it back.
+  // Hides the window, but only while the notification-area icon is there to bring it back,
+  // as the shell says now (it may have lost the icon without telling).
   void HideToTray() {
-    if (trayIconShown_) ::ShowWindow(hwnd_, SW_HIDE);
+    if (tray_.EnsureShown()) ::ShowWindow(hwnd_, SW_HIDE);
+  }
+  // The displays changed: the touch target follows its monitor.
+  void RetakeTouchTarget() {
+    if (link_ && lifecycle_ && lifecycle_->Started()) link_->RetakeTouchTarget();
   }
 
   // WindowPart.
@@ -158,11 +167,13 @@ class CMainDlg : public CModalDialog, private WindowPart, private PowerPart {
   CControl detailText_;
   HICON windowIcon_ = nullptr;
   HICON trayIcon_ = nullptr;
-  NOTIFYICONDATAW trayRecord_ = {};
-  bool trayIconShown_ = false;
+  TrayIcon tray_;
 
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<LogonTask> logonTask_;
+  // The menu item's check mark, read ahead so that the Task Scheduler never holds up the menu.
+  AutostartStateCache autostart_;
+  AutostartState autostartShown_ = AutostartState::Off;  // as the menu showed it last
   // Made once the window exists, and never freed: their threads may outlive the dialog.
   LinkWiring* link_ = nullptr;
   PowerWatch* powerWatch_ = nullptr;
@@ -174,6 +185,8 @@ BOOL CMainDlg::OnInitDialog() {
   ThreadShared& shared = Shared();
   // Status writes reach this window from here on; no thread that writes runs yet.
   shared.doorbell.Attach(hwnd_);
+  MarkMainWindow(hwnd_);
+  AllowShellMessages(hwnd_);
 
   if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
     wchar_t aboutText[256] = {};
@@ -200,6 +213,7 @@ BOOL CMainDlg::OnInitDialog() {
   lifecycle_ = std::make_unique<MainDialogLifecycle>(
       shared.flags, shared.ticks, *settings_, static_cast<WindowPart&>(*this), *link_, static_cast<PowerPart&>(*this));
   lifecycle_->Start();
+  autostart_.Refresh();
   return TRUE;
 }
 
@@ -212,6 +226,10 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case TrayCallbackMessage: result = OnTrayNotify(wParam, lParam); return true;
     case WM_CLOSE: OnClose(); return true;
     case StatusTextsMessage: OnStatusTexts(); return true;
+    case WM_DISPLAYCHANGE: RetakeTouchTarget(); return false;
+    case WM_POWERBROADCAST:
+      if (wParam == PBT_APMRESUMEAUTOMATIC) RetakeTouchTarget();
+      return false;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_RESUME_WAIT: OnResumeWait(); return true;
@@ -226,6 +244,10 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
   }
   if (message == TaskbarCreatedMessage()) {
     OnTaskbarCreated();
+    return true;
+  }
+  if (message == ShowFirstCopyMessage()) {
+    OnShowFirstCopy();
     return true;
   }
   return false;
@@ -260,6 +282,7 @@ void CMainDlg::OnDestroy() {
   }
   // Nothing writes any more; whatever a thread ended by force left behind stays unread.
   Shared().doorbell.Attach(nullptr);
+  ::RemovePropW(hwnd_, MainWindowProperty);
 }
 
 LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
@@ -273,10 +296,13 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
       ::GetWindowRect(::GetDesktopWindow(), &desktop);
       ::SetForegroundWindow(hwnd_);
       if (HMENU menu = ::LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAY_MENU))) {
-        // Checked while the logon task exists, as the Task Scheduler says now: it may have
-        // been changed from the command line or the Task Scheduler's own window.
+        // Checked while the logon task starts this copy, as last read; a fresh read starts
+        // now for the next time (the task may be changed from the command line or the Task
+        // Scheduler's own window).
+        autostartShown_ = autostart_.Last();
+        autostart_.Refresh();
         ::CheckMenuItem(menu, ID_TRAY_AUTOSTART,
-                        MF_BYCOMMAND | (AutostartIsOn(*logonTask_) ? MF_CHECKED : MF_UNCHECKED));
+                        MF_BYCOMMAND | (autostartShown_ == AutostartState::ThisCopy ? MF_CHECKED : MF_UNCHECKED));
         ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, desktop.right,
                          desktop.bottom, 0, hwnd_, nullptr);
         ::DestroyMenu(menu);
@@ -289,8 +315,13 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
 
 // The shell's notification area was made anew (the shell restarted, or it started after this
 // program): the icon it had is gone, so add it again.
-void CMainDlg::OnTaskbarCreated() {
-  if (lifecycle_ && lifecycle_->Started()) AddTrayIcon();
+void CMainDlg::OnTaskbarCreated() { tray_.AddAgain(log_); }
+
+// Another start in this session: it ends, and this window comes to the front instead.
+void CMainDlg::OnShowFirstCopy() {
+  ::ShowWindow(hwnd_, SW_SHOW);
+  if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
+  ::SetForegroundWindow(hwnd_);
 }
 
 void CMainDlg::OnClose() {
@@ -305,9 +336,13 @@ void CMainDlg::OnClose() {
 }
 
 void CMainDlg::OnTrayAutostart() {
-  AutostartOutcome outcome = SwitchAutostart(*logonTask_);
-  if (!outcome.message.empty())
+  AutostartOutcome outcome = SwitchAutostart(*logonTask_, autostartShown_);
+  if (outcome.exitCode == 0) {
+    autostart_.Set(autostartShown_ == AutostartState::ThisCopy ? AutostartState::Off : AutostartState::ThisCopy);
+  } else {
+    autostart_.Refresh();
     ::MessageBoxW(hwnd_, Widen(outcome.message).c_str(), appTitle_.c_str(), MB_OK | MB_ICONERROR);
+  }
 }
 
 void CMainDlg::OnResumeWait() {
@@ -343,15 +378,10 @@ void CMainDlg::AddTrayIcon() {
     trayIcon_ = static_cast<HICON>(
         ::LoadImageW(instance_, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
   }
-  trayRecord_ = TrayIconRecord(hwnd_, trayIcon_);
-  // An icon the shell still has refuses a second add, but takes a modify.
-  trayIconShown_ = ::Shell_NotifyIconW(NIM_ADD, &trayRecord_) || ::Shell_NotifyIconW(NIM_MODIFY, &trayRecord_);
+  tray_.Add(hwnd_, trayIcon_, log_);
 }
 
-void CMainDlg::RemoveTrayIcon() {
-  ::Shell_NotifyIconW(NIM_DELETE, &trayRecord_);
-  trayIconShown_ = false;
-}
+void CMainDlg::RemoveTrayIcon() { tray_.Remove(); }
 
 }  // namespace
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
+#include <string>
+#include <vector>
+
+#include "app/SingleInstance_win32.h"
+#include "diag/testing/RecordingSupportLog.h"
 
 namespace tavrel {
 namespace {
@@ -36,6 +42,114 @@ TEST(TrayIconRecord, TaskbarCreatedIsTheShellsRegisteredMessage) {
   UINT message = TaskbarCreatedMessage();
   EXPECT_GE(message, 0xC000u);  // registered messages live in 0xC000..0xFFFF
   EXPECT_EQ(message, ::RegisterWindowMessageW(L"TaskbarCreated"));
+}
+
+// Stand-ins for the shell: each call is written down with its arguments; whether the shell
+// takes an add or a modify comes from the case at hand.
+struct Shell {
+  bool hasNotificationArea = true;
+  bool hasIcon = false;
+  std::vector<std::string> calls;
+};
+Shell shell;
+
+WINBOOL WINAPI StandInNotifyIcon(DWORD message, PNOTIFYICONDATAW record) {
+  const char* name = message == NIM_ADD      ? "add"
+                     : message == NIM_MODIFY ? "modify"
+                     : message == NIM_DELETE ? "delete"
+                                             : "?";
+  shell.calls.push_back(std::string(name) + " " + std::to_string(record->uID) + " " +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(record->hWnd)));
+  switch (message) {
+    case NIM_ADD:
+      if (!shell.hasNotificationArea || shell.hasIcon) return FALSE;
+      shell.hasIcon = true;
+      return TRUE;
+    case NIM_MODIFY: return shell.hasIcon;
+    case NIM_DELETE: {
+      bool had = shell.hasIcon;
+      shell.hasIcon = false;
+      return had;
+    }
+  }
+  return FALSE;
+}
+
+std::vector<std::string> filterCalls;
+WINBOOL WINAPI StandInFilter(HWND window, UINT message, DWORD action, PCHANGEFILTERSTRUCT status) {
+  filterCalls.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(window)) + " " + std::to_string(message) + " " +
+                        std::to_string(action) + " " + (status ? "status" : "null"));
+  return TRUE;
+}
+
+const ShellCalls StandIns{StandInNotifyIcon, StandInFilter};
+const HWND Window = reinterpret_cast<HWND>(0x1234);
+const HICON Icon = reinterpret_cast<HICON>(0x5678);
+
+TEST(ShellMessages, TheShellsAndTheSecondCopysMessagesAreLetThroughToTheElevatedWindow) {
+  filterCalls.clear();
+  AllowShellMessages(Window, StandIns);
+  EXPECT_EQ(filterCalls, (std::vector<std::string>{
+                             "4660 " + std::to_string(TaskbarCreatedMessage()) + " 1 null",  // MSGFLT_ALLOW
+                             "4660 " + std::to_string(ShowFirstCopyMessage()) + " 1 null",
+                         }));
+}
+
+TEST(TrayIcon, AnIconTheShellCouldNotTakeIsAddedWhenTheShellMakesItsArea) {
+  shell = {};
+  shell.hasNotificationArea = false;  // a logon start: Explorer is not ready yet
+  testing::RecordingSupportLog log;
+  TrayIcon tray(StandIns);
+  EXPECT_FALSE(tray.Add(Window, Icon, &log));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"add 1 4660", "modify 1 4660"}));
+  EXPECT_EQ(log.Texts(), (std::vector<std::string>{"notification-area icon: not added (no notification area yet), "
+                                                   "added when the shell makes one"}));
+  // "No" now leaves the window where it is: nothing could bring it back.
+  EXPECT_FALSE(tray.EnsureShown());
+
+  shell.hasNotificationArea = true;  // "TaskbarCreated"
+  shell.calls.clear();
+  EXPECT_TRUE(tray.AddAgain(&log));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"add 1 4660"}));
+  EXPECT_EQ(log.Texts().back(), "notification-area icon: added");
+  EXPECT_TRUE(tray.EnsureShown());
+}
+
+TEST(TrayIcon, BeforeHidingTheShellIsAskedWhetherTheIconIsStillThere) {
+  struct Case {
+    const char* what;
+    bool hasIcon, hasNotificationArea;
+    bool shown;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"still there", true, true, true, {"modify 1 4660"}},
+      {"lost, added again", false, true, true, {"modify 1 4660", "add 1 4660"}},
+      {"lost, no area to add it to", false, false, false, {"modify 1 4660", "add 1 4660"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell = {};
+    TrayIcon tray(StandIns);
+    ASSERT_TRUE(tray.Add(Window, Icon, nullptr));
+    shell.hasIcon = c.hasIcon;
+    shell.hasNotificationArea = c.hasNotificationArea;
+    shell.calls.clear();
+    EXPECT_EQ(tray.EnsureShown(), c.shown);
+    EXPECT_EQ(shell.calls, c.calls);
+  }
+
+  // Never added (the idle window of an old Windows), or removed: nothing is asked or added.
+  shell = {};
+  TrayIcon never(StandIns);
+  EXPECT_FALSE(never.EnsureShown());
+  EXPECT_FALSE(never.AddAgain(nullptr));
+  TrayIcon removed(StandIns);
+  removed.Add(Window, Icon, nullptr);
+  removed.Remove();
+  shell.calls.clear();
+  EXPECT_FALSE(removed.EnsureShown());
+  EXPECT_FALSE(removed.AddAgain(nullptr));
+  EXPECT_TRUE(shell.calls.empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start at logon under Wine on an own Xvfb in a fresh prefix: "--autostart on" twice makes one
 # task file without a window or a settings file, the notification-area menu shows the item
-# checked and switches the task off and on, "--autostart off" twice removes it, and a usage
+# checked and switches the task off and on, a copy elsewhere registers itself while this one
+# runs and this copy's menu then shows the item unchecked and registers itself again, "--autostart off" twice removes it, and a usage
 # error and a Task Scheduler that cannot start each show their message and end non-zero.
 #
 # usage: autostart_test.sh <tavrel.exe> <winprobe.exe>
@@ -65,7 +66,7 @@ xml=$(tr -d '\r' <"$task_file" 2>/dev/null)
 for wanted in '<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>' \
   '<MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>' \
   '<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>' \
-  '<StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>'; do
+  '<StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>' '<Priority>4</Priority>'; do
   grep -qF "$wanted" <<<"$xml" || fail "the task file lacks $wanted"
 done
 # Wine 8 reads no triggers, principal or actions from a task's XML, so its task file keeps only
@@ -99,6 +100,24 @@ items=$(menu_pick 1 task_exists) || fail "the menu item did not register the tas
 expect "marks without the task" "$(tr '\n' ' ' <<<"$items")" "0 0 "
 items=$(probe tray right menu-checks 10 2 menu-close)
 expect "marks with the task registered from the menu" "$(tr '\n' ' ' <<<"$items")" "1 0 "
+
+echo "== a copy elsewhere registers itself while this one runs: unchecked here, and picking registers this copy"
+mkdir -p "$fresh_work/elsewhere"
+cp "$tavrel" "$fresh_work/elsewhere/tavrel.exe"
+timeout -k 5 90 wine "$fresh_work/elsewhere/tavrel.exe" --autostart on >"$fresh_work/autostart.out" 2>&1 </dev/null
+expect "exit code of on from a copy elsewhere while this one runs" "$?" 0
+# The mark is read ahead: the first opening shows the last state known and reads it afresh.
+probe tray right menu-checks 10 2 menu-close sleep 1000 >/dev/null
+items=$(probe tray right menu-checks 10 2 menu-close)
+expect "marks with the task of another copy" "$(tr '\n' ' ' <<<"$items")" "0 0 "
+picked=0
+for attempt in 1 2 3; do  # as above: a pick can be lost before the menu's loop runs
+  probe tray right menu-checks 10 2 menu-choose 1 sleep 500 >/dev/null
+  items=$(probe tray right menu-checks 10 2 menu-close)
+  [ "$(tr '\n' ' ' <<<"$items")" = "1 0 " ] && picked=1 && break
+done
+[ $picked = 1 ] || fail "picking the item did not make the task start this copy: $items"
+task_exists || fail "picking the item removed the task of another copy"
 probe quit 30 >/dev/null || fail "the main window did not quit"
 expect "end of the window" "$(ended_with 30)" 0
 

@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainDlg_win32.h"
+#include "app/SingleInstance_win32.h"
 #include "app/SupportLogStart.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
@@ -38,10 +39,11 @@ class CTavrel_host_winApp {
   CTavrel_host_winApp(HINSTANCE instance, StartOptions options) : instance_(instance), options_(options) {}
 
   // Start-up, once, on the user-interface thread: common controls; then either the autostart
-  // command alone (no restart registration, no settings file, no window), or the restart
-  // registration, the settings file's path, the default settings file, the support log when
-  // the settings ask for it, and the main dialog run modally. Returns FALSE: the program ends
-  // when the command or the dialog has ended.
+  // command alone (no restart registration, no settings file, no window), or, when another
+  // copy runs in this session, its window brought to the front (nothing written, no thread),
+  // or the restart registration, the settings file's path, the default settings file, the
+  // support log when the settings ask for it, and the main dialog run modally. Returns FALSE:
+  // the program ends when the command or the dialog has ended.
   BOOL InitInstance() {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
@@ -52,6 +54,10 @@ class CTavrel_host_winApp {
         ::MessageBoxW(nullptr, Widen(outcome.message).c_str(), L"Tavrel", MB_OK | icon);
       }
       exitCode_ = outcome.exitCode;
+      return FALSE;
+    }
+    if (!ClaimOnlyCopy()) {
+      ShowFirstCopy();
       return FALSE;
     }
     // Restart only: after an update or a hang Windows may start the program again.

@@ -2,8 +2,9 @@
 # The main window as a user meets it, under Wine on an own Xvfb in a fresh prefix: start texts,
 # notification-area icon, window position saved and read back, Enter and Esc ignored, the
 # quit prompt (Cancel, No, Yes), the icon's left click and its "EXIT" menu, the icon added again
-# when the shell's notification area is made anew, the About box, a prompt end while the car
-# unit is linked, and the idle window on an old Windows, which No leaves visible.
+# when the shell's notification area is made anew or lost it silently, a second start that
+# shows the first window instead, the About box, a prompt end while the car unit is linked, and
+# the idle window on an old Windows, which No leaves visible.
 #
 # usage: main_window_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
 set -u
@@ -95,6 +96,21 @@ echo "== the shell restarts and loses the icon: TaskbarCreated brings it back, a
 out=$(probe tray-drop tray-icon taskbar-created sleep 500 tray-icon close answer no 10 sleep 500 visible)
 expect_lines "icon after TaskbarCreated" "$out" 1 0 1 tavrel '*' 0
 expect "visible after the icon's left click" "$(probe tray left sleep 500 visible)" 1
+
+echo "== the shell lost the icon without a word: No asks the shell, adds the icon again and hides"
+out=$(probe tray-drop tray-icon close answer no 10 sleep 500 visible tray-icon)
+expect_lines "No after a silent loss" "$out" 1 0 tavrel '*' 0 1
+expect "visible after the icon's left click" "$(probe tray left sleep 500 visible)" 1
+
+echo "== a second start: it ends with 0 at once and shows the first window, hidden before with No"
+out=$(probe close answer no 10 sleep 500 visible)
+expect_lines "hidden before the second start" "$out" tavrel '*' 0
+second_start=$(date +%s)
+timeout -k 5 60 wine "$tavrel" --link-tcp "$(tavrel_free_port)" >"$fresh_work/second.out" 2>&1 </dev/null
+expect "exit code of the second start" "$?" 0
+echo "the second start took $(($(date +%s) - second_start)) s"
+out=$(probe sleep 500 visible rect)
+expect_lines "the first window after the second start" "$out" 1 "-1500 200 *"
 
 echo "== the icon's right click: EXIT (the second item) at the bottom-right corner hides the window"
 hidden=0

@@ -1,6 +1,8 @@
 #include "autostart/AutostartCommand.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace tavrel {
 namespace {
@@ -29,7 +31,26 @@ std::string AutostartFailureMessage(bool on, TaskStatus status) {
          FailureReason(status) + "\r\n" + code;
 }
 
-bool AutostartIsOn(LogonTask& task) { return task.Find() == TaskOk; }
+bool StartsThisProgram(const std::string& taskCommand, const std::string& programPath) {
+  std::string_view command = taskCommand;
+  while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
+  while (!command.empty() && command.back() == ' ') command.remove_suffix(1);
+  if (command.size() >= 2 && command.front() == '"' && command.back() == '"')
+    command = command.substr(1, command.size() - 2);
+  // Windows paths ignore case. Letters beyond ASCII are compared as they stand.
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return !command.empty() && command.size() == programPath.size() &&
+         std::equal(command.begin(), command.end(), programPath.begin(),
+                    [&](char a, char b) { return fold(a) == fold(b); });
+}
+
+AutostartState ReadAutostartState(LogonTask& task) {
+  std::string command;
+  if (task.Find(command) != TaskOk) return AutostartState::Off;
+  return StartsThisProgram(command, task.ProgramPath()) ? AutostartState::ThisCopy : AutostartState::OtherCopy;
+}
+
+bool AutostartIsOn(LogonTask& task) { return ReadAutostartState(task) == AutostartState::ThisCopy; }
 
 AutostartOutcome SetAutostart(LogonTask& task, bool on) {
   TaskStatus status = on ? task.Register() : task.Remove();
@@ -47,6 +68,8 @@ AutostartOutcome RunAutostartCommand(AutostartRequest request, LogonTask& task) 
   return {2, AutostartUsage};
 }
 
-AutostartOutcome SwitchAutostart(LogonTask& task) { return SetAutostart(task, !AutostartIsOn(task)); }
+AutostartOutcome SwitchAutostart(LogonTask& task, AutostartState shown) {
+  return SetAutostart(task, shown != AutostartState::ThisCopy);
+}
 
 }  // namespace tavrel

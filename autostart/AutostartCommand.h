@@ -25,7 +25,21 @@ struct AutostartOutcome {
 inline constexpr char AutostartUsage[] =
     "コマンドラインが正しくありません。\r\n使い方: tavrel.exe --autostart on または off";
 
-// Whether the logon task is registered; false too when the Task Scheduler cannot tell.
+// What the logon task does for this copy of the program.
+enum class AutostartState {
+  Off,        // no task, or the Task Scheduler cannot tell
+  ThisCopy,   // the task starts this copy of tavrel.exe
+  OtherCopy,  // the task starts another program (a copy moved or kept elsewhere)
+};
+
+// Whether the task's command names this program: its path, quoted or not, with letters in
+// any case.
+bool StartsThisProgram(const std::string& taskCommand, const std::string& programPath);
+
+// Asks the Task Scheduler (which may take its time).
+AutostartState ReadAutostartState(LogonTask& task);
+
+// Whether the logon task starts this copy; false too when the Task Scheduler cannot tell.
 bool AutostartIsOn(LogonTask& task);
 
 // Registers (on) or removes (off) the logon task. Repeating either is harmless: on replaces
@@ -35,8 +49,9 @@ AutostartOutcome SetAutostart(LogonTask& task, bool on);
 // The command line's request carried out; None does nothing and succeeds.
 AutostartOutcome RunAutostartCommand(AutostartRequest request, LogonTask& task);
 
-// The menu item: switches the task off when it is registered, else on.
-AutostartOutcome SwitchAutostart(LogonTask& task);
+// The menu item, as the user saw it: removes the task when it was checked (the task starts
+// this copy), else registers this copy, replacing a task that starts another.
+AutostartOutcome SwitchAutostart(LogonTask& task, AutostartState shown);
 
 // Why a registration (on) or removal (off) failed, with the code in hex, for a message box.
 std::string AutostartFailureMessage(bool on, TaskStatus status);

@@ -2,26 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "autostart/AutostartStateCache.h"
+
 namespace tavrel {
 namespace {
 
-// The Task Scheduler as the commands see it: one task that exists or not, or every call
-// failing with one code.
+constexpr char ThisProgram[] = "C:\\Program Files\\Tavrel\\tavrel.exe";
+
+// The Task Scheduler as the commands see it: one task that exists or not, starting the
+// command it holds, or every call failing with one code.
 class FakeLogonTask : public LogonTask {
  public:
   bool registered = false;
+  std::string command = std::string("\"") + ThisProgram + "\"";
   TaskStatus failure = TaskOk;
   int calls = 0;
 
-  TaskStatus Find() override {
+  TaskStatus Find(std::string& taskCommand) override {
     calls++;
+    taskCommand.clear();
     if (failure != TaskOk) return failure;
-    return registered ? TaskOk : TaskNotFound;
+    if (!registered) return TaskNotFound;
+    taskCommand = command;
+    return TaskOk;
   }
+  std::string ProgramPath() override { return ThisProgram; }
   TaskStatus Register() override {
     calls++;
     if (failure != TaskOk) return failure;
     registered = true;
+    command = std::string("\"") + ThisProgram + "\"";
     return TaskOk;
   }
   TaskStatus Remove() override {
@@ -94,32 +112,154 @@ TEST(AutostartCommand, RepeatedCommandsEndInTheSameState) {
   }
 }
 
+TEST(AutostartCommand, OnlyATaskThatStartsThisCopyCountsAsOn) {
+  struct Case {
+    const char* command;
+    bool thisProgram;
+  } cases[] = {
+      {"C:\\Program Files\\Tavrel\\tavrel.exe", true},
+      {"\"C:\\Program Files\\Tavrel\\tavrel.exe\"", true},
+      {"\"c:\\program files\\TAVREL\\Tavrel.EXE\"", true},
+      {" \"C:\\Program Files\\Tavrel\\tavrel.exe\" ", true},
+      {"\"C:\\Users\\driver\\Downloads\\tavrel.exe\"", false},
+      {"\"C:\\Program Files\\Tavrel\\tavrel.exe.old\"", false},
+      {"\"C:\\Program Files\\Tavrel\\tavrel\"", false},
+      {"C:\\Program Files\\Tavrel", false},
+      {"\"\"", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(StartsThisProgram(c.command, ThisProgram), c.thisProgram);
+    FakeLogonTask task;
+    task.registered = true;
+    task.command = c.command;
+    EXPECT_EQ(ReadAutostartState(task), c.thisProgram ? AutostartState::ThisCopy : AutostartState::OtherCopy);
+    EXPECT_EQ(AutostartIsOn(task), c.thisProgram);
+  }
+  FakeLogonTask none;
+  EXPECT_EQ(ReadAutostartState(none), AutostartState::Off);
+  none.failure = TaskServiceNotRunning;
+  EXPECT_EQ(ReadAutostartState(none), AutostartState::Off);
+}
+
 TEST(AutostartCommand, MenuItemSwitchesAndShowsWhy) {
+  using S = AutostartState;
   struct Case {
     const char* what;
     bool registeredBefore;
+    const char* command;
     TaskStatus failure;
-    bool checkedBefore;
+    S shown;
     bool registeredAfter;
+    bool startsThisCopyAfter;
     const char* message;
   } cases[] = {
-      {"off to on", false, TaskOk, false, true, ""},
-      {"on to off", true, TaskOk, true, false, ""},
+      {"off to on", false, "", TaskOk, S::Off, true, true, ""},
+      {"on to off", true, "\"C:\\Program Files\\Tavrel\\tavrel.exe\"", TaskOk, S::ThisCopy, false, false, ""},
+      // A task that starts another copy leaves the item unchecked: picking it makes the task
+      // start this one.
+      {"another copy to this one", true, "D:\\old\\tavrel.exe", TaskOk, S::OtherCopy, true, true, ""},
       // When the Task Scheduler cannot say, the item is unchecked and picking it tries to
       // register, which tells the user why it cannot.
-      {"service down", true, TaskServiceNotRunning, false, true,
+      {"service down", true, "", TaskServiceNotRunning, S::Off, true, false,
        "自動起動の登録に失敗しました。\r\nタスク スケジューラのサービスを利用できません。\r\n(0x80041315)"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     FakeLogonTask task;
     task.registered = c.registeredBefore;
+    task.command = c.command;
     task.failure = c.failure;
-    EXPECT_EQ(AutostartIsOn(task), c.checkedBefore) << c.what;
-    AutostartOutcome outcome = SwitchAutostart(task);
-    EXPECT_EQ(outcome.message, c.message) << c.what;
-    EXPECT_EQ(outcome.exitCode, c.message[0] ? 1 : 0) << c.what;
-    EXPECT_EQ(task.registered, c.registeredAfter) << c.what;
+    EXPECT_EQ(ReadAutostartState(task), c.shown);
+    AutostartOutcome outcome = SwitchAutostart(task, c.shown);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.exitCode, c.message[0] ? 1 : 0);
+    EXPECT_EQ(task.registered, c.registeredAfter);
+    task.failure = TaskOk;
+    EXPECT_EQ(AutostartIsOn(task), c.startsThisCopyAfter);
   }
+}
+
+// A Task Scheduler that does not answer: the menu's state comes back at once, as last known.
+class HangingLogonTask : public FakeLogonTask {
+ public:
+  explicit HangingLogonTask(std::shared_future<void> answer) : answer_(std::move(answer)) {}
+  TaskStatus Find(std::string& taskCommand) override {
+    answer_.wait();
+    return FakeLogonTask::Find(taskCommand);
+  }
+
+ private:
+  std::shared_future<void> answer_;
+};
+
+template <class Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 10000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+// The Task Scheduler behind the cache. Reads may outlive a test, so what they use is shared.
+struct Scheduler {
+  std::promise<void> answer;
+  std::shared_future<void> answered = answer.get_future().share();
+  std::atomic<int> reads{0};
+  std::atomic<int> readsEnded{0};
+  std::atomic<bool> registered{true};
+};
+
+std::function<std::unique_ptr<LogonTask>()> TasksOf(std::shared_ptr<Scheduler> scheduler) {
+  return [scheduler]() -> std::unique_ptr<LogonTask> {
+    struct Task : HangingLogonTask {
+      Task(std::shared_ptr<Scheduler> s) : HangingLogonTask(s->answered), scheduler(std::move(s)) {}
+      ~Task() override { ++scheduler->readsEnded; }
+      std::shared_ptr<Scheduler> scheduler;
+    };
+    ++scheduler->reads;
+    auto task = std::make_unique<Task>(scheduler);
+    task->registered = scheduler->registered.load();
+    return task;
+  };
+}
+
+TEST(AutostartStateCache, AHangingTaskSchedulerNeverHoldsUpTheMenu) {
+  auto scheduler = std::make_shared<Scheduler>();
+  AutostartStateCache cache(TasksOf(scheduler));
+  EXPECT_EQ(cache.Last(), AutostartState::Off);
+
+  auto start = std::chrono::steady_clock::now();
+  cache.Refresh();
+  cache.Refresh();  // one read at a time
+  EXPECT_EQ(cache.Last(), AutostartState::Off);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+  scheduler->answer.set_value();
+  ASSERT_TRUE(Eventually([&] { return cache.Last() == AutostartState::ThisCopy; }));
+  EXPECT_EQ(scheduler->reads, 1);
+  // The next read may start once this one has ended.
+  scheduler->registered = false;
+  ASSERT_TRUE(Eventually([&] {
+    cache.Refresh();
+    return cache.Last() == AutostartState::Off;
+  }));
+  EXPECT_GE(scheduler->reads, 2);
+}
+
+TEST(AutostartStateCache, AReadBegunBeforeTheMenuSwitchedIsDiscarded) {
+  auto scheduler = std::make_shared<Scheduler>();
+  AutostartStateCache cache(TasksOf(scheduler));
+  cache.Refresh();                 // will say "this copy"
+  cache.Set(AutostartState::Off);  // the user has just switched it off
+  scheduler->answer.set_value();
+  ASSERT_TRUE(Eventually([&] { return scheduler->readsEnded == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the read's last step
+  EXPECT_EQ(cache.Last(), AutostartState::Off);
+  // A read begun after the switch counts again.
+  ASSERT_TRUE(Eventually([&] {
+    cache.Refresh();
+    return cache.Last() == AutostartState::ThisCopy;
+  }));
 }
 
 }  // namespace

@@ -24,9 +24,12 @@ inline constexpr TaskStatus TaskRpcUnavailable = 0x800706BA;
 class LogonTask {
  public:
   virtual ~LogonTask() = default;
-  // Whether the task is registered: TaskOk when it is, TaskNotFound when it is not.
-  virtual TaskStatus Find() = 0;
-  // Creates the task, or replaces the one of that name.
+  // Whether the task is registered: TaskOk when it is, TaskNotFound when it is not. command:
+  // the program its action starts, as the task holds it (empty when it starts none).
+  virtual TaskStatus Find(std::string& command) = 0;
+  // This executable's full path, which Register makes the task start (UTF-8).
+  virtual std::string ProgramPath() = 0;
+  // Creates the task for this executable, or replaces the one of that name.
   virtual TaskStatus Register() = 0;
   // Deletes the task; TaskNotFound when there was none.
   virtual TaskStatus Remove() = 0;

@@ -39,6 +39,7 @@ std::string TaskSettingsXml() {
          "<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>"
          "<StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>"
          "<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>"
+         "<Priority>4</Priority>"
          "</Settings>";
 }
 

@@ -22,7 +22,9 @@ std::string LogonTriggerXml(const std::string& userId);
 // Runs as userId with the highest privileges, in the user's own logon session (no password
 // stored).
 std::string PrincipalXml(const std::string& userId);
-// No time limit, on battery too, and no second copy while one runs.
+// No time limit, on battery too, no second copy while one runs, and normal priority (4): the
+// default, 7, is below normal, and the program would lose the processor to the navigation
+// software it serves.
 std::string TaskSettingsXml();
 // Starts the executable without arguments, in its own folder.
 std::string StartActionXml(const std::string& exePath);

@@ -101,18 +101,42 @@ std::wstring ExecutablePath() {
   }
 }
 
+// The program the task's first action starts, as the task holds it; empty when it has no
+// program to start.
+std::string ExecCommand(IRegisteredTask& task) {
+  ComPtr<ITaskDefinition> definition;
+  ComPtr<IActionCollection> actions;
+  ComPtr<IAction> action;
+  ComPtr<IExecAction> exec;
+  BSTR path = nullptr;
+  if (FAILED(task.get_Definition(&definition)) || !definition || FAILED(definition->get_Actions(&actions)) ||
+      !actions || FAILED(actions->get_Item(1, &action)) || !action || FAILED(action.As(&exec)) ||
+      FAILED(exec->get_Path(&path)) || !path) {
+    return {};
+  }
+  std::string command = Narrow(std::wstring_view(path, ::SysStringLen(path)));
+  ::SysFreeString(path);
+  return command;
+}
+
 class SystemLogonTask : public LogonTask {
  public:
   explicit SystemLogonTask(const std::string& taskName) : name_(Widen(taskName)) {}
 
-  TaskStatus Find() override {
+  TaskStatus Find(std::string& command) override {
+    command.clear();
     ComScope com;
     ComPtr<ITaskFolder> folder;
     HRESULT result = OpenRootFolder(folder);
     if (FAILED(result)) return Status(result);
     ComPtr<IRegisteredTask> task;
-    return Status(folder->GetTask(Bstr(name_), &task));
+    result = folder->GetTask(Bstr(name_), &task);
+    if (FAILED(result)) return Status(result);
+    command = ExecCommand(*task.Get());
+    return TaskOk;
   }
+
+  std::string ProgramPath() override { return Narrow(ExecutablePath()); }
 
   TaskStatus Register() override {
     ComScope com;

@@ -95,6 +95,7 @@ TEST(LogonTaskXml, WindowsReadsEveryProperty) {
       {"Task/Settings/DisallowStartIfOnBatteries", "false"},
       {"Task/Settings/StopIfGoingOnBatteries", "false"},
       {"Task/Settings/MultipleInstancesPolicy", "IgnoreNew"},
+      {"Task/Settings/Priority", "4"},
       {"Task/Actions/Exec/Command", "\"" + exePath + "\""},
       {"Task/Actions/Exec/WorkingDirectory", "C:\\Program Files\\A&B <x>"},
   };
@@ -147,16 +148,28 @@ TEST(LogonTask, RegisteredReadBackAndRemoved) {
   const std::string name = "Tavrel logon task test";
   std::unique_ptr<LogonTask> task = CreateSystemLogonTask(name);
   task->Remove();  // what an earlier run may have left
-  EXPECT_EQ(task->Find(), TaskNotFound);
+  std::string command = "before";
+  EXPECT_EQ(task->Find(command), TaskNotFound);
+  EXPECT_EQ(command, "");
   EXPECT_FALSE(AutostartIsOn(*task));
 
   // On twice: the second replaces the first (a plain create would find the name taken).
   ASSERT_EQ(task->Register(), TaskOk);
   ASSERT_EQ(task->Register(), TaskOk);
-  EXPECT_EQ(task->Find(), TaskOk);
-  EXPECT_TRUE(AutostartIsOn(*task));
+  EXPECT_EQ(task->Find(command), TaskOk);
   ComPtr<ITaskDefinition> definition = RegisteredDefinition(Widen(name));
   ASSERT_TRUE(definition);
+  // The task starts this test program, as this program's path says it.
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  EXPECT_TRUE(StartsThisProgram(Narrow(self), task->ProgramPath())) << task->ProgramPath();
+  if (!command.empty()) {
+    EXPECT_TRUE(StartsThisProgram(command, task->ProgramPath())) << command;
+    EXPECT_TRUE(AutostartIsOn(*task));
+  } else {
+    // Wine may keep the task's Exec element without its command: then it starts no program we know.
+    EXPECT_EQ(ReadAutostartState(*task), AutostartState::OtherCopy);
+  }
 
   ComPtr<ITaskSettings> settings;
   ASSERT_TRUE(SUCCEEDED(definition->get_Settings(&settings)));
@@ -172,10 +185,13 @@ TEST(LogonTask, RegisteredReadBackAndRemoved) {
   TASK_INSTANCES_POLICY instances = TASK_INSTANCES_PARALLEL;
   settings->get_MultipleInstances(&instances);
   EXPECT_EQ(instances, TASK_INSTANCES_IGNORE_NEW);
+  int priority = 7;
+  settings->get_Priority(&priority);
+  EXPECT_EQ(priority, 4) << "normal priority; the default 7 runs below normal";
 
   // Off twice: gone, and the second finds nothing to remove, which the command takes as done.
   EXPECT_EQ(task->Remove(), TaskOk);
-  EXPECT_EQ(task->Find(), TaskNotFound);
+  EXPECT_EQ(task->Find(command), TaskNotFound);
   EXPECT_EQ(task->Remove(), TaskNotFound);
   EXPECT_EQ(SetAutostart(*task, false).exitCode, 0);
   EXPECT_FALSE(RegisteredDefinition(Widen(name)));

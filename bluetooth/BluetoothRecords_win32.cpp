@@ -1,5 +1,9 @@
 #include "bluetooth/BluetoothRecords_win32.h"
 
+#include <cwchar>
+
+#include "base/WideText.h"
+
 namespace tavrel {
 
 const GUID HostServiceClassId = {0x06D12392, 0x19DA, 0x11E1, {0xB3, 0x77, 0x00, 0x0C, 0x29, 0xC2, 0xB3, 0x5C}};
@@ -25,6 +29,16 @@ BLUETOOTH_DEVICE_INFO CreateDeviceInfo() {
   ZeroMemory(&info, sizeof info);
   info.dwSize = sizeof info;
   return info;
+}
+
+KnownDevice KnownDeviceOf(const BLUETOOTH_DEVICE_INFO& info) {
+  KnownDevice device;
+  device.name = Narrow(std::wstring_view(info.szName, ::wcsnlen(info.szName, BLUETOOTH_MAX_NAME_SIZE)));
+  device.address = info.Address.ullLong;
+  device.authenticated = info.fAuthenticated != FALSE;
+  device.remembered = info.fRemembered != FALSE;
+  device.connected = info.fConnected != FALSE;
+  return device;
 }
 
 SOCKADDR_BTH CreateAnyChannelAddress() {

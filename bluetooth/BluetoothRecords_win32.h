@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <bluetoothapis.h>
 
+#include "bluetooth/CarUnitFinder.h"
+
 namespace tavrel {
 
 // The service class the car unit looks for; part of the interface towards it.
@@ -15,6 +17,9 @@ extern const GUID HostServiceClassId;
 BLUETOOTH_DEVICE_SEARCH_PARAMS CreateKnownDeviceSearch();
 // Receives one device of that search.
 BLUETOOTH_DEVICE_INFO CreateDeviceInfo();
+// One device of the search as the finder sees it: name, address, and whether Windows has
+// paired it, remembers it or is connected to it. The name is cut at the field's end.
+KnownDevice KnownDeviceOf(const BLUETOOTH_DEVICE_INFO& info);
 // The local address to bind: any radio, and a channel the stack picks.
 SOCKADDR_BTH CreateAnyChannelAddress();
 

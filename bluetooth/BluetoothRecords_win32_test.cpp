@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 namespace tavrel {
@@ -37,6 +38,34 @@ TEST(BluetoothRecords, TheDeviceSearchWalksEveryKnownDeviceOnEveryRadioWithoutAn
   Bytes rest = BytesOf(info);
   rest.erase(rest.begin(), rest.begin() + sizeof info.dwSize);
   EXPECT_EQ(rest, Bytes(sizeof info - sizeof info.dwSize, 0)) << "everything after dwSize is zero";
+}
+
+TEST(BluetoothRecords, ADeviceRecordTellsWhetherWindowsPairedOrRemembersIt) {
+  struct Case {
+    BOOL authenticated, remembered, connected;
+  } cases[] = {
+      {FALSE, FALSE, FALSE}, {FALSE, FALSE, TRUE}, {FALSE, TRUE, FALSE}, {TRUE, FALSE, FALSE}, {TRUE, TRUE, TRUE}};
+  for (const Case& c : cases) {
+    BLUETOOTH_DEVICE_INFO info = CreateDeviceInfo();
+    info.Address.ullLong = 0x00AABBCCDDEEull;
+    info.fAuthenticated = c.authenticated;
+    info.fRemembered = c.remembered;
+    info.fConnected = c.connected;
+    std::wcscpy(info.szName, L"SPH-DA0123 ナビ");
+    KnownDevice device = KnownDeviceOf(info);
+    EXPECT_EQ(device.name, "SPH-DA0123 ナビ");
+    EXPECT_EQ(device.address, 0x00AABBCCDDEEull);
+    EXPECT_EQ(device.authenticated, c.authenticated != FALSE);
+    EXPECT_EQ(device.remembered, c.remembered != FALSE);
+    EXPECT_EQ(device.connected, c.connected != FALSE);
+    EXPECT_EQ(IsCarUnit(device), c.authenticated || c.remembered);
+  }
+
+  // A name that fills the whole field without a terminator is cut at the field's end.
+  BLUETOOTH_DEVICE_INFO full = CreateDeviceInfo();
+  std::wmemset(full.szName, L'A', BLUETOOTH_MAX_NAME_SIZE);
+  full.fRemembered = TRUE;
+  EXPECT_EQ(KnownDeviceOf(full).name, std::string(BLUETOOTH_MAX_NAME_SIZE, 'A'));
 }
 
 TEST(BluetoothRecords, TheBindAddressIsAnyRadioAndAnyChannelIn30Bytes) {

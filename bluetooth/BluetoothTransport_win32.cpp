@@ -29,11 +29,7 @@ class Win32DeviceEnumerator final : public DeviceEnumerator {
 
  private:
   void ResetInfo() { info_ = CreateDeviceInfo(); }
-  void Take(KnownDevice& device) {
-    info_.szName[BLUETOOTH_MAX_NAME_SIZE - 1] = L'\0';
-    device.name = Narrow(info_.szName);
-    device.address = info_.Address.ullLong;
-  }
+  void Take(KnownDevice& device) { device = KnownDeviceOf(info_); }
 
   HBLUETOOTH_DEVICE_FIND find_ = nullptr;
   BLUETOOTH_DEVICE_INFO info_;

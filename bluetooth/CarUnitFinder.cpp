@@ -4,10 +4,12 @@ namespace tavrel {
 
 bool IsCarUnitName(std::string_view name) { return name.starts_with("SPH-DA0") || name.starts_with("SPH-DA99"); }
 
+bool IsCarUnit(const KnownDevice& device) { return device.Paired() && IsCarUnitName(device.name); }
+
 bool FindCarUnit(DeviceEnumerator& devices, CarUnit& carUnit) {
   KnownDevice device;
   if (!devices.First(device)) return false;
-  while (!IsCarUnitName(device.name)) {
+  while (!IsCarUnit(device)) {
     if (!devices.Next(device)) {
       devices.Close();
       return false;
@@ -23,7 +25,7 @@ bool FindKnownCarUnit(DeviceEnumerator& devices, std::uint64_t address, CarUnit&
   if (!devices.First(device)) return false;
   bool found = false;
   do {
-    if (device.address == address && IsCarUnitName(device.name)) {
+    if (device.address == address && IsCarUnit(device)) {
       carUnit = CarUnit{device.name, device.address};
       found = true;
     }

@@ -14,10 +14,16 @@ struct CarUnit {
   bool Accepts(std::uint64_t peerAddress) const { return (peerAddress & addressMask) == address; }
 };
 
-// A device Windows already knows (paired or remembered).
+// A device of the search, with what its record says Windows knows of it. The search lists
+// devices Windows has only seen too; anyone can give a phone a car unit's name.
 struct KnownDevice {
   std::string name;  // UTF-8
   std::uint64_t address = 0;
+  bool authenticated = false;  // paired (fAuthenticated)
+  bool remembered = false;     // remembered (fRemembered)
+  bool connected = false;      // connected now (fConnected); says nothing about pairing
+
+  bool Paired() const { return authenticated || remembered; }
 };
 
 // The device search as FindCarUnit walks it (BluetoothFindFirstDevice and friends).
@@ -33,11 +39,15 @@ class DeviceEnumerator {
 // Car unit names begin with "SPH-DA0" or "SPH-DA99"; case matters, anything may follow.
 bool IsCarUnitName(std::string_view name);
 
-// Takes the first known device, in the order Windows lists them, whose name is a car unit's.
+// A car unit: a device Windows has paired or remembers, with a car unit's name. Any other
+// device is passed over as if it were not listed.
+bool IsCarUnit(const KnownDevice& device);
+
+// Takes the first car unit in the order Windows lists the devices.
 bool FindCarUnit(DeviceEnumerator& devices, CarUnit& carUnit);
 
-// For a peer that is not the car unit found: a car unit Windows knows at that address, looked
-// up in the same search. False when no known device there has a car unit's name.
+// For a peer that is not the car unit found: a car unit at that address, looked up in the
+// same search. False when there is none.
 bool FindKnownCarUnit(DeviceEnumerator& devices, std::uint64_t address, CarUnit& carUnit);
 
 }  // namespace tavrel

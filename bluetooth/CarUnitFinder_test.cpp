@@ -11,6 +11,7 @@ namespace tavrel {
 namespace {
 
 using testing::ListedDevices;
+using testing::Paired;
 
 TEST(CarUnitName, PrefixesAreExactAndCaseSensitive) {
   struct Case {
@@ -25,7 +26,7 @@ TEST(CarUnitName, PrefixesAreExactAndCaseSensitive) {
 }
 
 TEST(FindCarUnit, FirstMatchingDeviceWinsAndTheSearchIsClosed) {
-  ListedDevices devices({{"Phone", 1}, {"SPH-DA9", 2}, {"SPH-DA990", 3}, {"SPH-DA0123", 4}});
+  ListedDevices devices({Paired("Phone", 1), Paired("SPH-DA9", 2), Paired("SPH-DA990", 3), Paired("SPH-DA0123", 4)});
   CarUnit carUnit;
   ASSERT_TRUE(FindCarUnit(devices, carUnit));
   EXPECT_EQ(carUnit.name, "SPH-DA990");
@@ -37,7 +38,7 @@ TEST(FindCarUnit, FirstMatchingDeviceWinsAndTheSearchIsClosed) {
 }
 
 TEST(FindCarUnit, NoMatchClosesTheSearchAndNoDeviceNeedsNoClose) {
-  ListedDevices some({{"sph-da0x", 1}, {"SPH-DA9", 2}});
+  ListedDevices some({Paired("sph-da0x", 1), Paired("SPH-DA9", 2)});
   CarUnit carUnit;
   EXPECT_FALSE(FindCarUnit(some, carUnit));
   EXPECT_EQ(some.closes, 1);
@@ -49,8 +50,8 @@ TEST(FindCarUnit, NoMatchClosesTheSearchAndNoDeviceNeedsNoClose) {
 
 TEST(FindKnownCarUnit, APeerIsACarUnitOnlyWhenAKnownDeviceAtItsAddressHasACarUnitName) {
   const std::vector<KnownDevice> known = {
-      {"Phone", 0x10},   {"sph-da0x", 0x20},  {"SPH-DA9", 0x30},    {"SPH-DA0123", 0x40},
-      {"Headset", 0x50}, {"SPH-DA990", 0x50}, {"SPH-DA0777", 0x60},
+      Paired("Phone", 0x10),   Paired("sph-da0x", 0x20),  Paired("SPH-DA9", 0x30),    Paired("SPH-DA0123", 0x40),
+      Paired("Headset", 0x50), Paired("SPH-DA990", 0x50), Paired("SPH-DA0777", 0x60),
   };
   struct Case {
     std::uint64_t address;
@@ -80,6 +81,46 @@ TEST(FindKnownCarUnit, APeerIsACarUnitOnlyWhenAKnownDeviceAtItsAddressHasACarUni
   CarUnit carUnit;
   EXPECT_FALSE(FindKnownCarUnit(none, 0x40, carUnit));
   EXPECT_EQ(none.closes, 0);
+}
+
+// What the device record says decides, at the start-up search and at a peer's look-up alike:
+// a device Windows has only seen, or is connected to without pairing, is passed over as if it
+// were not listed, however it is named.
+TEST(CarUnitRecord, OnlyADeviceWindowsHasPairedOrRemembersIsACarUnit) {
+  struct Case {
+    const char* flags;
+    bool authenticated, remembered, connected;
+    bool carUnit;
+  } cases[] = {
+      {"none", false, false, false, false},
+      {"connected only", false, false, true, false},
+      {"remembered", false, true, false, true},
+      {"authenticated", true, false, false, true},
+      {"authenticated and connected", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    KnownDevice impostor{"SPH-DA0666", 0x66, c.authenticated, c.remembered, c.connected};
+    EXPECT_EQ(IsCarUnit(impostor), c.carUnit);
+
+    // Listed before the user's own unit: the search passes over it or takes it.
+    ListedDevices devices({Paired("Phone", 0x10), impostor, Paired("SPH-DA0123", 0x40)});
+    CarUnit carUnit;
+    ASSERT_TRUE(FindCarUnit(devices, carUnit));
+    EXPECT_EQ(carUnit.name, c.carUnit ? "SPH-DA0666" : "SPH-DA0123");
+    EXPECT_EQ(devices.closes, 1);
+
+    // Connecting from its own address.
+    ListedDevices atPeer({Paired("Phone", 0x10), impostor, Paired("SPH-DA0123", 0x40)});
+    CarUnit peer{"before", 1};
+    EXPECT_EQ(FindKnownCarUnit(atPeer, 0x66, peer), c.carUnit);
+    EXPECT_EQ(peer.name, c.carUnit ? "SPH-DA0666" : "before");
+    EXPECT_EQ(atPeer.closes, 1);
+
+    // The only device with a car unit's name: no car unit at all unless it is paired.
+    ListedDevices alone({Paired("Phone", 0x10), impostor});
+    EXPECT_EQ(FindCarUnit(alone, carUnit), c.carUnit);
+  }
 }
 
 TEST(LoopbackTransport, TheCarUnitIsAnyLoopbackPeerWithoutASearch) {

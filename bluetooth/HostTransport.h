@@ -44,6 +44,8 @@ class HostTransport {
   virtual void Cleanup() = 0;  // WSACleanup
   // One tick of the rest after a failed cycle, with nothing open.
   virtual void Rest(const Ticks& ticks) { ticks.Sleep(); }
+  // A monotonic clock in milliseconds: the connection wait counts the seconds that passed.
+  virtual std::int64_t NowMs();
 };
 
 // RFCOMM over the Windows Bluetooth stack, with the service record the car unit looks for.

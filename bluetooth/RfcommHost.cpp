@@ -1,6 +1,8 @@
 #include "bluetooth/RfcommHost.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,6 +16,7 @@ constexpr int ListenBacklog = 10;
 constexpr int WorkerStopMs = 1000;
 constexpr int FirstRetryWait = 10;  // seconds after a failed cycle, +1 per failure in a row
 constexpr int LastRetryWait = 60;
+constexpr int RefusalMemory = 10;  // seconds a refused peer is refused again without a search
 
 // Sized to the text, so that a car unit name of any length shows whole.
 std::string Format(const char* format, ...) {
@@ -128,7 +131,8 @@ class Host {
   }
 
   // The connection wait with its periods, and the link once the car unit is accepted. False
-  // after a failed select or accept.
+  // after a failed select or accept. The countdown counts seconds that passed: a refused peer
+  // costs it no time, so a stream of them neither ends the wait early nor brings restarts.
   bool WaitAndServe() {
     HostText("rfcomm ホスト:\t車載器からの接続待ち...");
     int period = 1;
@@ -136,13 +140,9 @@ class Host {
     int remaining = 0;
     bool gaveUp = false;
     while (Running() && !gaveUp) {
+      const std::int64_t secondStart = transport_.NowMs();
       int waited = transport_.WaitReadable(env_.ticks.ToMs(1));
-      if (waited < 0) {
-        // An accept now could block for good, deaf to hostRunning.
-        Diagnostic(Format("Socket select, error %d\n", transport_.LastError()));
-        return false;
-      }
-      bool ready = waited != 0;
+      if (waited < 0) return SelectFailed();
       --remaining;
       HostText(Format("rfcomm ホスト:\t接続待ち...%d回目(あと %d 秒待機)", period, remaining));
       if (remaining <= 0) {
@@ -159,38 +159,78 @@ class Host {
           env_.handsFree.Restart();
         }
       }
-      if (!ready) continue;
-
-      HostAddress peer;
-      SocketHandle connection = transport_.Accept(peer);
-      if (connection == InvalidSocket) {
-        Diagnostic(Format("Socket bind, error %d\n", transport_.LastError()));
-        return false;
-      }
-      Diagnostic(Format("\nConnection came from %04x%08x to channel %d\n", High16(peer.address), Low32(peer.address),
-                        peer.channel));
-      // Only a car unit may type and touch on this PC: the one found, or another one Windows
-      // knows (the first one listed may be a stale record or a neighbour's).
-      if (!carUnit_.Accepts(peer.address)) {
-        CarUnit known;
-        if (!transport_.FindCarUnitAt(peer.address, known)) {
-          transport_.CloseConnection(connection);
-          HostText(
-              Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました", High16(peer.address), Low32(peer.address)));
-          continue;
+      // After a refusal the rest of this second is waited out, taking whoever comes next.
+      while (waited != 0) {
+        switch (AcceptPeer()) {
+          case PeerOutcome::Failed: return false;
+          case PeerOutcome::Served: return true;
+          case PeerOutcome::Refused: break;
         }
-        carUnit_ = known;
-        CarUnitText();
+        if (gaveUp || !Running()) break;
+        const std::int64_t left = secondStart + env_.ticks.ToMs(1) - transport_.NowMs();
+        if (left <= 0) break;
+        waited = transport_.WaitReadable(static_cast<int>(left));
+        if (waited < 0) return SelectFailed();
       }
-      Diagnostic("\nAfter Accept\n");
-      HostText(Format("rfcomm ホスト:\t[%04x:%08x:ch.%d]から接続されました", High16(peer.address), Low32(peer.address),
-                      peer.channel));
-      WriteLogLine(env_.log, "link start: %04x:%08x channel %d", High16(peer.address), Low32(peer.address),
-                   peer.channel);
-      Serve(connection);
-      break;
     }
     return true;
+  }
+
+  bool SelectFailed() {
+    // An accept now could block for good, deaf to hostRunning.
+    Diagnostic(Format("Socket select, error %d\n", transport_.LastError()));
+    return false;
+  }
+
+  enum class PeerOutcome { Failed, Refused, Served };
+
+  // Accepts the pending connection and serves it when the peer is a car unit.
+  PeerOutcome AcceptPeer() {
+    HostAddress peer;
+    SocketHandle connection = transport_.Accept(peer);
+    if (connection == InvalidSocket) {
+      Diagnostic(Format("Socket bind, error %d\n", transport_.LastError()));
+      return PeerOutcome::Failed;
+    }
+    Diagnostic(Format("\nConnection came from %04x%08x to channel %d\n", High16(peer.address), Low32(peer.address),
+                      peer.channel));
+    // Only a car unit may type and touch on this PC: the one found, or another one Windows
+    // knows (the first one listed may be a stale record or a neighbour's).
+    if (!carUnit_.Accepts(peer.address)) {
+      CarUnit known;
+      if (RecentlyRefused(peer.address) || !LookUp(peer.address, known)) {
+        transport_.CloseConnection(connection);
+        HostText(
+            Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました", High16(peer.address), Low32(peer.address)));
+        return PeerOutcome::Refused;
+      }
+      carUnit_ = known;
+      CarUnitText();
+    }
+    Diagnostic("\nAfter Accept\n");
+    HostText(Format("rfcomm ホスト:\t[%04x:%08x:ch.%d]から接続されました", High16(peer.address), Low32(peer.address),
+                    peer.channel));
+    WriteLogLine(env_.log, "link start: %04x:%08x channel %d", High16(peer.address), Low32(peer.address), peer.channel);
+    Serve(connection);
+    return PeerOutcome::Served;
+  }
+
+  // The device search for a peer; a refusal is remembered, so that the same peer trying again
+  // within RefusalMemory seconds is refused without another search.
+  bool LookUp(std::uint64_t address, CarUnit& known) {
+    if (transport_.FindCarUnitAt(address, known)) return true;
+    Refusal& oldest = *std::min_element(refusals_.begin(), refusals_.end(), [](const Refusal& a, const Refusal& b) {
+      return a.used != b.used ? !a.used : a.atMs < b.atMs;
+    });
+    oldest = Refusal{address, transport_.NowMs(), true};
+    return false;
+  }
+
+  bool RecentlyRefused(std::uint64_t address) {
+    const std::int64_t now = transport_.NowMs();
+    return std::any_of(refusals_.begin(), refusals_.end(), [&](const Refusal& r) {
+      return r.used && r.address == address && now - r.atMs < env_.ticks.ToMs(RefusalMemory);
+    });
   }
 
   // One link: stop the hands-free service, run the worker until the link is lost, the worker
@@ -240,11 +280,23 @@ class Host {
   bool socketOpen_ = false;
   bool registered_ = false;
   int failuresInARow_ = 0;
+  // The peers refused after a search, with when.
+  struct Refusal {
+    std::uint64_t address = 0;
+    std::int64_t atMs = 0;
+    bool used = false;
+  };
+  std::array<Refusal, 4> refusals_{};
 };
 
 }  // namespace
 
 void RunRfcommHost(HostEnvironment& env) { Host(env).Run(); }
+
+std::int64_t HostTransport::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void PrintDiagnostic(const std::string& line) {
   std::fputs(line.c_str(), stdout);

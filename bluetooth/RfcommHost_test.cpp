@@ -416,32 +416,65 @@ TEST_F(HostFixture, ClosingDuringTheRestEndsTheThreadAtTheNextTick) {
   EXPECT_EQ(HostTexts().back(), SocketFailure);
 }
 
+std::string Refused(const char* address) {
+  return "rfcomm ホスト:\t[" + std::string(address) + "]からの接続を拒否しました";
+}
+
 TEST_F(HostFixture, AnotherCarUnitThatWindowsKnowsIsAcceptedAndNamedAndOthersAreRefused) {
-  transport.known.devices = {{"Phone", 0x10}, {"sph-da0x", 0x20}, {"SPH-DA0123", 0x40}};
-  transport.peers = {{0x10, 1}, {0x20, 2}, {0x30, 3}, {0x30, 4}};
+  using testing::Paired;
+  transport.known.devices = {Paired("Phone", 0x10), Paired("sph-da0x", 0x20), Paired("SPH-DA0123", 0x40)};
+  transport.peers = {{0x10, 1}, {0x20, 2}, {0x30, 3}, {0x30, 4}, {0x30, 5}};
   CloseAtCycle(2, [this](int, int wait) {
-    // Paired after its first try: the look-up is made at each connection, never kept.
-    if (wait == 5) transport.known.devices.insert(transport.known.devices.begin() + 1, {"SPH-DA99 リア", 0x30});
-    return wait >= 2 && wait <= 5 ? 1 : 0;
+    // Paired after its first tries: once the refusal is older than ten seconds, it is looked
+    // up again.
+    if (wait == 19) transport.known.devices.insert(transport.known.devices.begin() + 1, Paired("SPH-DA99 リア", 0x30));
+    return (wait >= 2 && wait <= 5) || wait == 20 ? 1 : 0;
   });
   worker.raiseLinkLostAt = 1;
   RunToEnd();
 
-  auto refused = [](const char* address) {
-    return "rfcomm ホスト:\t[" + std::string(address) + "]からの接続を拒否しました";
-  };
   Texts texts = HostTexts();
-  auto first = std::find(texts.begin(), texts.end(), refused("0000:00000010"));
+  auto first = std::find(texts.begin(), texts.end(), Refused("0000:00000010"));
   ASSERT_NE(first, texts.end());
-  EXPECT_EQ(Texts(first, first + 7), (Texts{refused("0000:00000010"), WaitText(2, 8), refused("0000:00000020"),
-                                            WaitText(2, 7), refused("0000:00000030"), WaitText(2, 6),
-                                            "rfcomm ホスト:\t[0000:00000030:ch.4]から接続されました"}));
+  // Four in one second, the last one refused from memory; the countdown goes on by seconds.
+  EXPECT_EQ(Texts(first - 1, first + 5), (Texts{WaitText(2, 9), Refused("0000:00000010"), Refused("0000:00000020"),
+                                                Refused("0000:00000030"), Refused("0000:00000030"), WaitText(2, 8)}));
+  auto linked = std::find(texts.begin(), texts.end(), "rfcomm ホスト:\t[0000:00000030:ch.5]から接続されました");
+  ASSERT_NE(linked, texts.end());
+  EXPECT_EQ(*(linked - 1), WaitText(3, 15));
   EXPECT_EQ(log.Count("Lookup"), 4);
-  EXPECT_EQ(log.Count("Worker 104 linkActive=1"), 1);
+  EXPECT_EQ(log.Count("Restart"), 3);  // two before the link, one as the next cycle begins
+  EXPECT_EQ(log.Count("Worker 105 linkActive=1"), 1);
   EXPECT_EQ(log.Count("StopHeadset"), 1);
   // The unit that linked is the one named from then on.
   EXPECT_EQ(status.Texts(StatusControl::CarUnitLine),
             (Texts{"車載器:\t\t[SPH-DA0123]", "車載器:\t\t[SPH-DA99 リア]", "車載器:\t\t[SPH-DA99 リア]"}));
+}
+
+TEST_F(HostFixture, AFloodOfRefusedPeersNeitherShortensTheWaitNorBringsRestarts) {
+  ticks.ms = 8;
+  transport.readyAfterMs = 2;  // a stranger every quarter of a second, all the time
+  transport.peers.assign(2000, HostAddress{0x10, 9});
+  transport.onWait = [](int cycle, int) { return cycle == 1 ? 1 : 0; };
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return flags.waitPaused == 1 && log.Count("Cleanup") == 1; }));
+  flags.hostRunning = 0;
+  ASSERT_TRUE(Ended());
+
+  Texts texts = HostTexts();
+  auto waitTexts = std::count_if(texts.begin(), texts.end(),
+                                 [](const std::string& t) { return t.starts_with("rfcomm ホスト:\t接続待ち..."); });
+  EXPECT_EQ(waitTexts, 361);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), GaveUp), 1);
+  EXPECT_EQ(log.Count("Restart"), 8);
+  // The whole timetable passed, 361 seconds, however many came meanwhile.
+  EXPECT_GE(transport.nowMs, ticks.ToMs(360));
+  EXPECT_LE(transport.nowMs, ticks.ToMs(362));
+  EXPECT_GE(log.Count("Accept"), 4 * 360);
+  // The same stranger is searched for once in ten seconds, not at every try.
+  EXPECT_GE(log.Count("Lookup"), 36);
+  EXPECT_LE(log.Count("Lookup"), 38);
+  EXPECT_EQ(log.Count("StopHeadset"), 0);  // nobody was linked
 }
 
 std::string Repeat(const std::string& text, int times) {
@@ -481,7 +514,7 @@ TEST_F(HostFixture, CarUnitNamesOfTheLongestLengthShowWhole) {
   EXPECT_EQ(std::string("車載器:\t\t[" + cases[0].name + "]").size(), 741u);
 }
 
-TEST_F(HostFixture, APeerThatIsNoCarUnitIsRefusedWithinTheSamePeriod) {
+TEST_F(HostFixture, APeerThatIsNoCarUnitIsRefusedAndCostsTheWaitNoTime) {
   transport.peers = {{0x001122334455ull, 7}};
   CloseAtCycle(2, [](int, int wait) { return wait == 3 || wait == 5 ? 1 : 0; });
   worker.raiseLinkLostAt = 1;
@@ -490,9 +523,9 @@ TEST_F(HostFixture, APeerThatIsNoCarUnitIsRefusedWithinTheSamePeriod) {
   Texts texts = HostTexts();
   auto first = std::find(texts.begin(), texts.end(), WaitText(2, 9));
   ASSERT_NE(first, texts.end());
-  EXPECT_EQ(Texts(first, first + 6),
-            (Texts{WaitText(2, 9), WaitText(2, 8), "rfcomm ホスト:\t[0011:22334455]からの接続を拒否しました",
-                   WaitText(2, 7), WaitText(2, 6), CarUnitConnected}));
+  // The refusal's second is waited out (the fourth select) before the next one is counted.
+  EXPECT_EQ(Texts(first, first + 5),
+            (Texts{WaitText(2, 9), WaitText(2, 8), Refused("0011:22334455"), WaitText(2, 7), CarUnitConnected}));
   Texts events = log.Events();
   int refused = Position("Accept");
   EXPECT_EQ(Texts(events.begin() + refused + 1, events.begin() + refused + 3),

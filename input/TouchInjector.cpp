@@ -1,5 +1,7 @@
 #include "input/TouchInjector.h"
 
+#include <algorithm>
+
 #include "input/KeyInjector.h"
 
 namespace tavrel {
@@ -7,6 +9,10 @@ namespace tavrel {
 namespace {
 
 constexpr int TouchUnitsPerScreen = 32768;
+
+bool Holds(const MonitorRect& monitor, ScreenPoint p) {
+  return p.x >= monitor.left && p.x < monitor.right && p.y >= monitor.top && p.y < monitor.bottom;
+}
 
 std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
@@ -22,16 +28,48 @@ std::int32_t Scale(std::int32_t size, int units) {
 TouchInjector::TouchInjector(TouchOutput& output, MonitorLookup& monitors, KeyInjector& keys, TouchReport& report)
     : output_(output), monitors_(monitors), keys_(keys), report_(report) {}
 
-void TouchInjector::InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode, std::uint32_t backChordCode) {
+void TouchInjector::InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode, std::uint32_t backChordCode,
+                                       std::optional<ScreenPoint> windowPosition) {
   keys_.SetChordCodes(menuChordCode, backChordCode);
   if (const auto monitor = monitors_.NearestMonitor(dialogWindow)) {
-    targetLeft_ = monitor->left;
-    targetTop_ = monitor->top;
-    targetWidth_ = monitor->right - monitor->left;
-    targetHeight_ = monitor->bottom - monitor->top;
+    SetTarget(monitor->rect);
+    device_ = monitor->device;
+  }
+  if (windowPosition) {
+    const std::vector<DisplayMonitor> now = monitors_.Monitors();
+    if (std::none_of(now.begin(), now.end(), [&](const DisplayMonitor& m) { return Holds(m.rect, *windowPosition); }))
+      homelessPosition_ = windowPosition;
   }
   contactCount_ = 0;
+  contactsCancelled_ = false;
   output_.Initialize();
+}
+
+std::optional<DisplayMonitor> TouchInjector::FollowDisplays() {
+  contactsCancelled_ = true;
+  const std::vector<DisplayMonitor> now = monitors_.Monitors();
+  auto found = now.end();
+  if (homelessPosition_) {
+    found = std::find_if(now.begin(), now.end(),
+                         [&](const DisplayMonitor& m) { return Holds(m.rect, *homelessPosition_); });
+    if (found != now.end()) homelessPosition_.reset();
+  }
+  if (found == now.end() && !device_.empty())
+    found = std::find_if(now.begin(), now.end(), [&](const DisplayMonitor& m) { return m.device == device_; });
+  if (found == now.end()) return std::nullopt;
+
+  const bool changed = found->device != device_ || found->rect.left != TargetLeft() || found->rect.top != TargetTop() ||
+                       found->rect.right - found->rect.left != TargetWidth() ||
+                       found->rect.bottom - found->rect.top != TargetHeight();
+  SetTarget(found->rect);
+  device_ = found->device;
+  if (!changed) return std::nullopt;
+  return *found;
+}
+
+void TouchInjector::SetTarget(const MonitorRect& monitor) {
+  targetOrigin_ = Pair(monitor.left, monitor.top);
+  targetSize_ = Pair(monitor.right - monitor.left, monitor.bottom - monitor.top);
 }
 
 void TouchInjector::HandleTouchCommand(const std::uint8_t* body, int bodyLength) {
@@ -48,10 +86,14 @@ void TouchInjector::HandleTouchCommand(const std::uint8_t* body, int bodyLength)
 }
 
 ScreenPoint TouchInjector::MapPoint(int u, int v) const {
-  return {targetLeft_ + Scale(targetWidth_, u), targetTop_ + Scale(targetHeight_, v)};
+  const std::uint64_t origin = targetOrigin_.load(std::memory_order_relaxed);
+  const std::uint64_t size = targetSize_.load(std::memory_order_relaxed);
+  return {High(origin) + Scale(High(size), u), Low(origin) + Scale(Low(size), v)};
 }
 
 void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2) {
+  // After a display change the contacts Windows cancelled go down anew rather than move.
+  if (contactsCancelled_.load(std::memory_order_relaxed) && contactsCancelled_.exchange(false)) contactCount_ = 0;
   const bool onePoint = pointCount == 1 && x1 != static_cast<int>(NoCoordinate) && y1 != static_cast<int>(NoCoordinate);
   const bool twoPoints = pointCount == 2 && x1 != static_cast<int>(NoCoordinate) &&
                          y1 != static_cast<int>(NoCoordinate) && x2 != static_cast<int>(NoCoordinate) &&

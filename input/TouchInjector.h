@@ -1,10 +1,12 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "input/MonitorRect.h"
-
 #include "input/TouchReport.h"
 
 namespace tavrel {
@@ -41,15 +43,25 @@ class TouchOutput {
   virtual bool Inject(int count, const TouchContact (&contacts)[2]) = 0;
 };
 
-// The monitor nearest to a window (an HWND passed as void*), or none.
+// A monitor with its device name ("\\.\DISPLAY2", MONITORINFOEXW.szDevice), which stays when
+// Windows gives the monitor another position or size.
+struct DisplayMonitor {
+  MonitorRect rect;
+  std::string device;  // UTF-8
+};
+
+// The monitors Windows has now.
 class MonitorLookup {
  public:
   virtual ~MonitorLookup() = default;
-  virtual std::optional<MonitorRect> NearestMonitor(void* window) = 0;
+  // The monitor nearest to a window (an HWND passed as void*), or none.
+  virtual std::optional<DisplayMonitor> NearestMonitor(void* window) = 0;
+  virtual std::vector<DisplayMonitor> Monitors() = 0;
 };
 
 // Turns touch commands into pointer frames on the monitor that showed the dialog at start-up,
-// tracking which of its two contacts are down. One for the whole process.
+// and follows that monitor when the displays change; tracks which of its two contacts are
+// down. One for the whole process.
 class TouchInjector {
  public:
   static constexpr std::uint32_t NoCoordinate = 0xFFFF;
@@ -59,8 +71,17 @@ class TouchInjector {
   // Once, on the user-interface thread, before any touch command can arrive: stores the two
   // chord codes in the key injector, takes the touch target from the monitor nearest to the
   // dialog window (the default 0, 0, 720 x 480 stays when there is none), sets contactCount
-  // to 0 and initialises touch injection.
-  void InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode, std::uint32_t backChordCode);
+  // to 0 and initialises touch injection. windowPosition: where the window was placed, whose
+  // monitor FollowDisplays takes once there is one, when it lies on none now.
+  void InitInputInjection(void* dialogWindow, std::uint32_t menuChordCode, std::uint32_t backChordCode,
+                          std::optional<ScreenPoint> windowPosition = std::nullopt);
+
+  // On the user-interface thread when the displays have changed (WM_DISPLAYCHANGE, a resume):
+  // the target is taken again from the monitor that holds the window's position when that
+  // lay on no monitor so far, else from the monitor with the target's device name; with
+  // neither, the last target stays. Windows has cancelled every injected contact, so none
+  // counts as down any more. Returns the monitor taken when the target changed.
+  std::optional<DisplayMonitor> FollowDisplays();
 
   // A verified touch command: body byte 0 is 'C'; body length 10 (short) or 15 (long).
   // Decodes it into the TouchReport and runs HandleTouchReport.
@@ -78,13 +99,15 @@ class TouchInjector {
   // truncating division, no clipping.
   ScreenPoint MapPoint(int u, int v) const;
 
-  int ContactCount() const { return contactCount_; }
+  int ContactCount() const { return contactsCancelled_ ? 0 : contactCount_; }
   ScreenPoint Contact0() const { return contact0_; }
   ScreenPoint Contact1() const { return contact1_; }
-  std::int32_t TargetLeft() const { return targetLeft_; }
-  std::int32_t TargetTop() const { return targetTop_; }
-  std::int32_t TargetWidth() const { return targetWidth_; }
-  std::int32_t TargetHeight() const { return targetHeight_; }
+  std::int32_t TargetLeft() const { return High(targetOrigin_.load(std::memory_order_relaxed)); }
+  std::int32_t TargetTop() const { return Low(targetOrigin_.load(std::memory_order_relaxed)); }
+  std::int32_t TargetWidth() const { return High(targetSize_.load(std::memory_order_relaxed)); }
+  std::int32_t TargetHeight() const { return Low(targetSize_.load(std::memory_order_relaxed)); }
+  // The device name of the target's monitor; empty while there is none. User-interface thread.
+  const std::string& TargetDevice() const { return device_; }
   const TouchReport& Report() const { return report_; }
 
  private:
@@ -93,10 +116,24 @@ class TouchInjector {
   KeyInjector& keys_;
   TouchReport& report_;
 
-  std::int32_t targetLeft_ = 0;
-  std::int32_t targetTop_ = 0;
-  std::int32_t targetWidth_ = 720;
-  std::int32_t targetHeight_ = 480;
+  // Two numbers in one word, so that a pair is never read half old and half new.
+  static std::uint64_t Pair(std::int32_t first, std::int32_t second) {
+    return (std::uint64_t{static_cast<std::uint32_t>(first)} << 32) | static_cast<std::uint32_t>(second);
+  }
+  static std::int32_t High(std::uint64_t pair) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair >> 32));
+  }
+  static std::int32_t Low(std::uint64_t pair) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair)); }
+  void SetTarget(const MonitorRect& monitor);
+
+  // Written on the user-interface thread, read on the connection worker's.
+  std::atomic<std::uint64_t> targetOrigin_{Pair(0, 0)};
+  std::atomic<std::uint64_t> targetSize_{Pair(720, 480)};
+  // Raised when Windows has cancelled the contacts; the worker lifts them at its next report.
+  std::atomic<bool> contactsCancelled_{false};
+  // The user-interface thread's own: what FollowDisplays looks for.
+  std::string device_;
+  std::optional<ScreenPoint> homelessPosition_;
 
   int contactCount_ = 0;
   ScreenPoint contact0_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "input/KeyInjector.h"
@@ -67,6 +69,140 @@ TEST(TouchInjectorInit, TakesTargetFromNearestMonitorAndStoresChordCodes) {
   EXPECT_EQ(keys.MenuChordCode(), 0x00010041u);
   EXPECT_EQ(keys.BackChordCode(), 0x0000007Bu);
   EXPECT_TRUE(touchOut.frames.empty());
+}
+
+// The displays as they change under a car PC: the PC's own screen and the car unit's monitor,
+// which comes and goes with the ignition and may come back elsewhere.
+const DisplayMonitor PcScreen{{0, 0, 1920, 1080}, "\\\\.\\DISPLAY1"};
+const DisplayMonitor CarRight{{1920, 0, 2720, 480}, "\\\\.\\DISPLAY2"};
+const DisplayMonitor CarLeft{{-800, -120, 0, 480}, "\\\\.\\DISPLAY2"};
+const DisplayMonitor OtherRight{{1920, 0, 3200, 720}, "\\\\.\\DISPLAY3"};
+
+struct DisplayFixture : Fixture {
+  DisplayFixture(const DisplayMonitor& nearest, std::vector<DisplayMonitor> displays, ScreenPoint windowPosition)
+      : Fixture(std::nullopt) {
+    monitors.monitor = nearest.rect;
+    monitors.device = nearest.device;
+    monitors.displays = std::move(displays);
+    touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode, windowPosition);
+  }
+  // What a display change makes of the target: the monitor taken when it changed, or "-".
+  std::string Change(std::vector<DisplayMonitor> displays) {
+    monitors.displays = std::move(displays);
+    const auto taken = touch.FollowDisplays();
+    return taken ? taken->device : "-";
+  }
+  MonitorRect Target() const {
+    return {touch.TargetLeft(), touch.TargetTop(), touch.TargetLeft() + touch.TargetWidth(),
+            touch.TargetTop() + touch.TargetHeight()};
+  }
+};
+
+bool operator==(const MonitorRect& a, const MonitorRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST(TouchTargetDisplays, TheStartMonitorIsFollowedByItsDeviceNameWhereverItComesBack) {
+  DisplayFixture f(CarRight, {PcScreen, CarRight}, {1950, 10});
+  EXPECT_EQ(f.touch.TargetDevice(), CarRight.device);
+  EXPECT_TRUE(f.Target() == CarRight.rect);
+
+  struct Step {
+    const char* what;
+    std::vector<DisplayMonitor> displays;
+    const char* taken;
+    MonitorRect target;
+  } steps[] = {
+      {"nothing changed", {PcScreen, CarRight}, "-", CarRight.rect},
+      {"the car unit's monitor goes", {PcScreen}, "-", CarRight.rect},
+      {"another monitor takes its place", {PcScreen, OtherRight}, "-", CarRight.rect},
+      {"it comes back on the left, smaller", {CarLeft, PcScreen}, "\\\\.\\DISPLAY2", CarLeft.rect},
+      {"and back where it was", {PcScreen, CarRight, OtherRight}, "\\\\.\\DISPLAY2", CarRight.rect},
+      {"no monitor at all", {}, "-", CarRight.rect},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    EXPECT_EQ(f.Change(step.displays), step.taken);
+    EXPECT_TRUE(f.Target() == step.target);
+    EXPECT_EQ(f.touch.TargetDevice(), CarRight.device);
+  }
+  // Touches land on the monitor where it is now.
+  f.Change({CarLeft, PcScreen});
+  EXPECT_EQ(f.touch.MapPoint(0, 0), (ScreenPoint{-800, -120}));
+  EXPECT_EQ(f.touch.MapPoint(0x4000, 0x4000), (ScreenPoint{-400, 180}));
+}
+
+TEST(TouchTargetDisplays, ASavedPositionOnNoMonitorTakesTheMonitorThatLaterHoldsIt) {
+  // A logon start before the car unit's monitor exists: the window is placed where that
+  // monitor will be, and the PC's own screen is the nearest for now.
+  DisplayFixture f(PcScreen, {PcScreen}, {2000, 100});
+  EXPECT_TRUE(f.Target() == PcScreen.rect);
+
+  EXPECT_EQ(f.Change({PcScreen}), "-");
+  EXPECT_EQ(f.Change({PcScreen, OtherRight}), "\\\\.\\DISPLAY3");  // the first to hold the position
+  EXPECT_TRUE(f.Target() == OtherRight.rect);
+  // From then on that monitor is followed by its name, not by the position.
+  EXPECT_EQ(f.Change({PcScreen, CarRight}), "-");
+  EXPECT_TRUE(f.Target() == OtherRight.rect);
+  EXPECT_EQ(f.Change({PcScreen, OtherRight}), "-");
+  EXPECT_EQ(f.Change({{{0, 0, 1920, 1080}, "\\\\.\\DISPLAY3"}}), "\\\\.\\DISPLAY3");
+  EXPECT_TRUE(f.Target() == PcScreen.rect);
+}
+
+TEST(TouchTargetDisplays, APositionOnAMonitorAtStartUpIsNotFollowed) {
+  DisplayFixture f(PcScreen, {PcScreen}, {32, 32});
+  EXPECT_EQ(f.Change({CarLeft, {{1920, 0, 3840, 1080}, "\\\\.\\DISPLAY1"}}), "\\\\.\\DISPLAY1");
+  EXPECT_TRUE(f.Target() == (MonitorRect{1920, 0, 3840, 1080}));
+
+  // No monitor at start-up at all: the default target, until one holds the position.
+  Fixture defaults{std::nullopt};
+  defaults.monitors.displays = std::vector<DisplayMonitor>{};
+  defaults.touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode, ScreenPoint{32, 32});
+  EXPECT_EQ(defaults.touch.TargetWidth(), 720);
+  defaults.monitors.displays = std::vector<DisplayMonitor>{PcScreen};
+  ASSERT_TRUE(defaults.touch.FollowDisplays().has_value());
+  EXPECT_EQ(defaults.touch.TargetWidth(), 1920);
+}
+
+TEST(TouchTargetDisplays, ADisplayChangeLiftsEveryContactWithoutInjecting) {
+  DisplayFixture f(PcScreen, {PcScreen}, {32, 32});
+  f.Two(A, B);
+  ASSERT_EQ(f.touch.ContactCount(), 2);
+  f.Change({PcScreen});
+  EXPECT_EQ(f.touch.ContactCount(), 0);
+  EXPECT_EQ(f.touchOut.frames.size(), 1u) << "Windows has cancelled them: nothing is lifted by hand";
+
+  // The finger still on the screen goes down anew instead of moving a cancelled contact.
+  f.One(C);
+  ASSERT_EQ(f.touchOut.frames.size(), 2u);
+  EXPECT_EQ(f.touchOut.frames.back(), (std::vector<TouchContact>{C0(PointerDown, C.px)}));
+
+  // A release after a change has nothing to lift.
+  f.Change({PcScreen});
+  f.Release();
+  EXPECT_EQ(f.touchOut.frames.size(), 2u);
+  f.One(D);
+  EXPECT_EQ(f.touchOut.frames.back(), (std::vector<TouchContact>{C0(PointerDown, D.px)}));
+}
+
+// The window's thread writes the target while the worker maps touches: each pair is read
+// whole, never half old and half new.
+TEST(TouchTargetDisplays, TheWorkerNeverReadsAHalfWrittenTarget) {
+  DisplayFixture f(PcScreen, {PcScreen}, {32, 32});
+  const std::vector<DisplayMonitor> left = {{{-1280, -100, 0, 620}, PcScreen.device}};
+  const std::vector<DisplayMonitor> home = {PcScreen};
+  std::atomic<bool> done{false};
+  std::thread window([&] {
+    for (int i = 0; i < 20000; ++i) f.Change(i % 2 ? home : left);
+    done = true;
+  });
+  int torn = 0;
+  while (!done) {
+    const ScreenPoint origin = f.touch.MapPoint(0, 0);
+    if (!(origin == ScreenPoint{0, 0}) && !(origin == ScreenPoint{-1280, -100})) ++torn;
+  }
+  window.join();
+  EXPECT_EQ(torn, 0);
 }
 
 TEST(TouchInjectorInit, NoMonitorKeepsDefaultTarget) {

@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string_view>
+#include <vector>
+
+#include "base/WideText.h"
 #include "input/TouchInjector.h"
 
 namespace tavrel {
@@ -28,14 +33,26 @@ class Win32TouchOutput final : public TouchOutput {
   InjectTouchInputFn inject_ = nullptr;
 };
 
+std::optional<DisplayMonitor> MonitorOf(HMONITOR monitor) {
+  MONITORINFOEXW info = MonitorInfoRequest();
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return std::nullopt;
+  return DisplayMonitorOf(info);
+}
+
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  if (auto m = MonitorOf(monitor)) reinterpret_cast<std::vector<DisplayMonitor>*>(list)->push_back(*m);
+  return TRUE;  // visit every monitor
+}
+
 class Win32MonitorLookup final : public MonitorLookup {
  public:
-  std::optional<MonitorRect> NearestMonitor(void* window) override {
-    HMONITOR monitor = MonitorFromWindow(static_cast<HWND>(window), MONITOR_DEFAULTTONEAREST);
-    if (!monitor) return std::nullopt;
-    MONITORINFO info = MonitorInfoRequest();
-    if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
-    return TouchTargetOf(info);
+  std::optional<DisplayMonitor> NearestMonitor(void* window) override {
+    return MonitorOf(MonitorFromWindow(static_cast<HWND>(window), MONITOR_DEFAULTTONEAREST));
+  }
+  std::vector<DisplayMonitor> Monitors() override {
+    std::vector<DisplayMonitor> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+    return monitors;
   }
 };
 
@@ -52,15 +69,16 @@ void FillTouchRecords(const TouchContact (&contacts)[2], POINTER_TOUCH_INFO (&re
   }
 }
 
-MONITORINFO MonitorInfoRequest() {
-  MONITORINFO info;
+MONITORINFOEXW MonitorInfoRequest() {
+  MONITORINFOEXW info;
   ZeroMemory(&info, sizeof info);
-  info.cbSize = sizeof(MONITORINFO);
+  info.cbSize = sizeof(MONITORINFOEXW);
   return info;
 }
 
-MonitorRect TouchTargetOf(const MONITORINFO& info) {
-  return MonitorRect{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+DisplayMonitor DisplayMonitorOf(const MONITORINFOEXW& info) {
+  return {MonitorRect{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom},
+          Narrow(std::wstring_view(info.szDevice, ::wcsnlen(info.szDevice, CCHDEVICENAME)))};
 }
 
 std::unique_ptr<TouchOutput> CreateTouchOutput(InitializeTouchInjectionFn initialize, InjectTouchInputFn inject) {

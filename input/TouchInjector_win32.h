@@ -15,10 +15,12 @@ namespace tavrel {
 // target window, time, contact rectangle, orientation or pressure.
 void FillTouchRecords(const TouchContact (&contacts)[2], POINTER_TOUCH_INFO (&records)[2]);
 
-// What GetMonitorInfoW is asked with: the plain MONITORINFO, zeroed, with its own size.
-MONITORINFO MonitorInfoRequest();
-// The touch target of a monitor: its whole rectangle, not the work area.
-MonitorRect TouchTargetOf(const MONITORINFO& info);
+// What GetMonitorInfoW is asked with: MONITORINFOEXW, zeroed, with its own size, so that the
+// answer carries the monitor's device name.
+MONITORINFOEXW MonitorInfoRequest();
+// A monitor as the touch target takes it: its whole rectangle, not the work area, and its
+// device name (cut at the field's end).
+DisplayMonitor DisplayMonitorOf(const MONITORINFOEXW& info);
 
 // InitializeTouchInjection and InjectTouchInput, as user32 exports them from Windows 8 on.
 using InitializeTouchInjectionFn = BOOL(WINAPI*)(UINT32 maxCount, DWORD feedbackMode);

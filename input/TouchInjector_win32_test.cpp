@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #include "input/KeyInjector.h"
@@ -93,35 +96,52 @@ TEST(TouchRecordsWin32, FilledFromZeroWithTypeIdFlagsAndPosition) {
   }
 }
 
-TEST(TouchTargetWin32, AskedWithThePlainMonitorInfoAndTakesTheWholeMonitor) {
-  const MONITORINFO request = MonitorInfoRequest();
-  EXPECT_EQ(request.cbSize, 40u);  // the plain MONITORINFO, not MONITORINFOEXW (104)
+TEST(TouchTargetWin32, AskedWithTheMonitorInfoThatNamesTheDeviceAndTakesTheWholeMonitor) {
+  const MONITORINFOEXW request = MonitorInfoRequest();
+  EXPECT_EQ(request.cbSize, 104u);  // MONITORINFOEXW, which carries szDevice; the plain form is 40
+  EXPECT_EQ(request.cbSize, sizeof(MONITORINFOEXW));
   EXPECT_EQ(request.rcMonitor.left | request.rcMonitor.right | request.rcWork.left | request.rcWork.bottom |
-                static_cast<LONG>(request.dwFlags),
+                static_cast<LONG>(request.dwFlags) | request.szDevice[0],
             0);
 
   // A monitor left of the primary one, with a taskbar along its bottom: the work area differs.
-  MONITORINFO info = request;
+  MONITORINFOEXW info = request;
   info.rcMonitor = {-1280, -100, 0, 620};
   info.rcWork = {-1240, -100, 0, 580};
   info.dwFlags = 0;
-  const MonitorRect target = TouchTargetOf(info);
-  EXPECT_EQ(target.left, -1280);
-  EXPECT_EQ(target.top, -100);
-  EXPECT_EQ(target.right, 0);
-  EXPECT_EQ(target.bottom, 620);
+  std::wcscpy(info.szDevice, L"\\\\.\\DISPLAY2");
+  const DisplayMonitor target = DisplayMonitorOf(info);
+  EXPECT_EQ(target.rect.left, -1280);
+  EXPECT_EQ(target.rect.top, -100);
+  EXPECT_EQ(target.rect.right, 0);
+  EXPECT_EQ(target.rect.bottom, 620);
+  EXPECT_EQ(target.device, "\\\\.\\DISPLAY2");
+
+  // A name that fills the field without a terminator is cut at its end.
+  std::wmemset(info.szDevice, L'D', CCHDEVICENAME);
+  EXPECT_EQ(DisplayMonitorOf(info).device, std::string(CCHDEVICENAME, 'D'));
 }
 
 // The real lookup under Wine: the monitor nearest to the desktop window is the primary one,
-// whose whole rectangle starts at 0, 0 with the screen's size.
-TEST(TouchTargetWin32, RealLookupGivesThePrimaryMonitorsWholeRectangle) {
+// whose whole rectangle starts at 0, 0 with the screen's size, and it is among the monitors
+// EnumDisplayMonitors lists, by the same device name.
+TEST(TouchTargetWin32, RealLookupGivesThePrimaryMonitorsWholeRectangleAndItsName) {
   auto lookup = CreateMonitorLookup();
   const auto monitor = lookup->NearestMonitor(GetDesktopWindow());
   ASSERT_TRUE(monitor.has_value());
-  EXPECT_EQ(monitor->left, 0);
-  EXPECT_EQ(monitor->top, 0);
-  EXPECT_EQ(monitor->right, GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_EQ(monitor->bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(monitor->rect.left, 0);
+  EXPECT_EQ(monitor->rect.top, 0);
+  EXPECT_EQ(monitor->rect.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(monitor->rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_TRUE(monitor->device.starts_with("\\\\.\\DISPLAY")) << monitor->device;
+
+  const std::vector<DisplayMonitor> all = lookup->Monitors();
+  ASSERT_EQ(static_cast<int>(all.size()), GetSystemMetrics(SM_CMONITORS));
+  auto same =
+      std::find_if(all.begin(), all.end(), [&](const DisplayMonitor& m) { return m.device == monitor->device; });
+  ASSERT_NE(same, all.end());
+  EXPECT_EQ(same->rect.right, monitor->rect.right);
+  EXPECT_EQ(same->rect.bottom, monitor->rect.bottom);
 }
 
 // What the product's touch output hands to the two user32 functions, recorded by stand-ins.
@@ -170,11 +190,11 @@ std::vector<std::uint8_t> TouchBody(int pointCount, int x1, int y1, int x2 = -1,
 TEST(TouchOutputWin32, CommandsReachInjectTouchInputAsPointerRecords) {
   calls = {};
   auto output = CreateTouchOutput(RecordInitialize, RecordInject);
-  MONITORINFO info = MonitorInfoRequest();
+  MONITORINFOEXW info = MonitorInfoRequest();
   info.rcMonitor = {-1280, -100, 0, 620};
   info.rcWork = {-1240, -100, 0, 580};
   FakeMonitorLookup monitors;
-  monitors.monitor = TouchTargetOf(info);
+  monitors.monitor = DisplayMonitorOf(info).rect;
   RecordingKeyOutput keyOut;
   ButtonState buttons;
   KeyInjector keys{keyOut, buttons};

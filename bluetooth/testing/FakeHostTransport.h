@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,7 +15,9 @@ namespace tavrel::testing {
 // fails ("Startup", "Socket", "Protocol", "Bind", "Query1", "Query2", "Listen", "Register",
 // "Accept"), in every cycle or, when `failAtCycle` is set, in the cycle it names it for;
 // `onWait` decides each select result (cycle and wait number count from 1). The rest after a
-// failure takes no time: each of its ticks is logged as "Tick" and shown to `onTick`.
+// failure takes no time: each of its ticks is logged as "Tick" and shown to `onTick`. Time is
+// a clock of its own: a select that times out moves it on by its time-out, one that finds a
+// connection by `readyAfterMs` (at most the time-out).
 class FakeHostTransport : public HostTransport {
  public:
   explicit FakeHostTransport(EventLog& log) : log_(log) {}
@@ -30,6 +34,8 @@ class FakeHostTransport : public HostTransport {
   // The peer of each accept, in order; the car unit on channel 3 once they run out.
   std::vector<HostAddress> peers;
   int acceptError = 10050;
+  int readyAfterMs = 0;
+  std::atomic<std::int64_t> nowMs{0};
 
   std::atomic<int> cycles{0};
   std::atomic<int> waitsInCycle{0};
@@ -59,12 +65,14 @@ class FakeHostTransport : public HostTransport {
   }
   bool Listen(int backlog) override { return Step("Listen" + std::string(backlog == 10 ? "" : "?")); }
   bool RegisterService() override { return Step("Register"); }
-  int WaitReadable(int) override {
+  int WaitReadable(int timeoutMs) override {
     ++totalWaits;
     int result = onWait(cycles, ++waitsInCycle);
     if (result != 0) log_.Add("Ready");
+    nowMs += result == 0 ? timeoutMs : std::min(readyAfterMs, timeoutMs);
     return result;
   }
+  std::int64_t NowMs() override { return nowMs; }
   SocketHandle Accept(HostAddress& peer) override {
     if (!Step("Accept")) return InvalidSocket;
     peer = accepts_ < peers.size() ? peers[accepts_] : HostAddress{carUnit.address, 3};

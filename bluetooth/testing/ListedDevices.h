@@ -1,11 +1,16 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "bluetooth/CarUnitFinder.h"
 
 namespace tavrel::testing {
+
+// A device Windows has paired and remembers.
+inline KnownDevice Paired(std::string name, std::uint64_t address) { return {std::move(name), address, true, true}; }
 
 // The devices Windows knows, as a fixed list walked like the real search.
 class ListedDevices : public DeviceEnumerator {

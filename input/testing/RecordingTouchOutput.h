@@ -46,15 +46,24 @@ class RecordingTouchOutput final : public TouchOutput {
   testing::EventLog* log = nullptr;
 };
 
-// Answers with a fixed monitor (or none) and remembers the window it was asked about.
+// Answers with a fixed nearest monitor (or none) and remembers the window it was asked
+// about. The monitors there are: `displays` once set, else the nearest one alone.
 class FakeMonitorLookup final : public MonitorLookup {
  public:
   std::optional<MonitorRect> monitor;
+  std::string device = "\\\\.\\DISPLAY1";
+  std::optional<std::vector<DisplayMonitor>> displays;
   void* askedWindow = nullptr;
 
-  std::optional<MonitorRect> NearestMonitor(void* window) override {
+  std::optional<DisplayMonitor> NearestMonitor(void* window) override {
     askedWindow = window;
-    return monitor;
+    if (!monitor) return std::nullopt;
+    return DisplayMonitor{*monitor, device};
+  }
+  std::vector<DisplayMonitor> Monitors() override {
+    if (displays) return *displays;
+    if (monitor) return {DisplayMonitor{*monitor, device}};
+    return {};
   }
 };
 
