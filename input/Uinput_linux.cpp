@@ -195,9 +195,11 @@ class UinputTouchOutput final : public TouchOutput {
 
 class CarUnitTouchArea final : public MonitorLookup {
  public:
-  std::optional<MonitorRect> NearestMonitor(void*) override {
-    return MonitorRect{0, 0, TouchMaximum + 1, TouchMaximum + 1};
-  }
+  std::optional<DisplayMonitor> NearestMonitor(void*) override { return Area(); }
+  std::vector<DisplayMonitor> Monitors() override { return {Area()}; }
+
+ private:
+  static DisplayMonitor Area() { return {MonitorRect{0, 0, TouchMaximum + 1, TouchMaximum + 1}, "Tavrel touch"}; }
 };
 
 }  // namespace
