@@ -9,18 +9,22 @@
 # Everything it keeps is under build/run/ (the screenshot is build/run/tavrel-window.png).
 set -u
 usage() {
-  echo "usage: ./run.sh [--seconds N]   (N > 0: stop after N seconds; default: until Ctrl+C)"
+  echo "usage: ./run.sh [--linux] [--seconds N]   (N > 0: stop after N seconds; default: until Ctrl+C)"
+  echo "  --linux: tavreld (the Linux service) in place of tavrel.exe under Wine"
 }
 seconds=0
+linux=0
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=${2:-}; shift 2 || { usage >&2; exit 2; } ;;
     --seconds=*) seconds=${1#--seconds=}; shift ;;
+    --linux) linux=1; shift ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; exit 2 ;;
   esac
 done
 [[ $seconds =~ ^[0-9]+$ ]] || { usage >&2; exit 2; }
+[ $linux = 1 ] && exec bash "$(dirname "$0")/tools/run-linux.sh" "$seconds"
 
 cd "$(dirname "$0")"
 root=$(pwd)

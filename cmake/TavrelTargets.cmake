@@ -1,6 +1,7 @@
 # Source files are picked by suffix, never by #ifdef inside logic:
 #   Foo.cpp            portable, both builds
 #   Foo_win32.cpp      Windows only        Foo_posix.cpp      native only
+#   Foo_linux.cpp      Linux only (BlueZ, uinput, DRM, logind): never in the Windows program
 #   Foo_test.cpp       test, both builds   Foo_win32_test.cpp / Foo_posix_test.cpp  one build only
 #   Foo_bench.cpp      benchmark, native only
 
@@ -9,6 +10,9 @@ function(tavrel_sources out)
   set(kept)
   foreach(f ${ARGN})
     if(f MATCHES "${TAVREL_OTHER_SUFFIX}(_test)?\\.cpp$")
+      continue()
+    endif()
+    if(WIN32 AND f MATCHES "_linux(_test)?\\.cpp$")
       continue()
     endif()
     list(APPEND kept ${f})
@@ -21,7 +25,7 @@ endfunction()
 function(tavrel_add_tests name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   tavrel_sources(srcs ${T_SOURCES})
-  if(NOT srcs)
+  if(NOT srcs OR NOT TAVREL_TESTS)
     return()
   endif()
   add_executable(${name} ${srcs})

@@ -80,8 +80,9 @@ def status_texts():
     files = subprocess.run(["git", "ls-files", "*.cpp", "*.h"], capture_output=True, text=True, check=True).stdout.split()
     texts = []
     for path in files:
-        if (path.startswith("tools/") or "/testing/" in path or
-                re.search(r"_(test|fuzz|bench)\.cpp$", path)):
+        # tavrel.exe's texts: tavreld's own (linux/, _posix and _linux files) are in its guide.
+        if (path.startswith(("tools/", "linux/")) or "/testing/" in path or
+                re.search(r"_(test|fuzz|bench)\.cpp$|_(posix|linux)\.cpp$", path)):
             continue
         for literal in literals(open(path, encoding="utf-8").read()):
             if JAPANESE.search(literal):

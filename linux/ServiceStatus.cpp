@@ -1,0 +1,71 @@
+#include "linux/ServiceStatus.h"
+
+namespace tavrel {
+namespace {
+
+// The host line's text once the service is offered and the wait for the car unit begins.
+constexpr std::string_view WaitingText = "rfcomm ホスト:\t車載器からの接続待ち...";
+
+int LineIndex(StatusControl control) {
+  switch (control) {
+    case StatusControl::CarUnitLine: return 0;
+    case StatusControl::HostLine: return 1;
+    case StatusControl::LinkLine: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void ServiceStatusPanel::SetText(StatusControl control, std::string_view text) {
+  int index = LineIndex(control);
+  if (index < 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lines_[index] == text) return;
+  lines_[index] = text;
+  notifier_.PrintLine(text);
+  std::string state;
+  if (!ready_ && control == StatusControl::HostLine && text == WaitingText) {
+    ready_ = true;
+    state = "READY=1\n";
+  }
+  SendStatus(std::move(state));
+}
+
+void ServiceStatusPanel::SetNotice(std::string_view notice) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lines_[3] == notice) return;
+  lines_[3] = notice;
+  notifier_.PrintLine(notice);
+  SendStatus({});
+}
+
+void ServiceStatusPanel::SendStatus(std::string state) {
+  state += "STATUS=";
+  bool first = true;
+  for (const std::string& line : lines_) {
+    if (line.empty()) continue;
+    if (!first) state += " | ";
+    first = false;
+    // One line for the service manager: a line break inside a text would end the field.
+    for (char c : line) state += c == '\n' || c == '\r' ? ' ' : c;
+  }
+  notifier_.Notify(state);
+}
+
+void ServiceStatusPanel::ShowResumeButton() {
+  notifier_.PrintLine("tavreld: no car unit came; waiting again");
+  flags_.waitPaused = 0;
+}
+
+void ServiceStatusPanel::Note(std::string_view line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  notifier_.PrintLine(line);
+}
+
+bool ServiceStatusPanel::Ready() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ready_;
+}
+
+}  // namespace tavrel

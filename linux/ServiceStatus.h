@@ -1,0 +1,56 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "base/SharedFlags.h"
+#include "base/StatusPanel.h"
+
+namespace tavrel {
+
+// Where a service's status goes: the service manager (sd_notify) and the journal (standard
+// error).
+class ServiceNotifier {
+ public:
+  virtual ~ServiceNotifier() = default;
+  // One notification, "KEY=value" lines as sd_notify takes them.
+  virtual void Notify(std::string_view state) = 0;
+  virtual void PrintLine(std::string_view line) = 0;
+};
+
+// sd_notify (a no-op without NOTIFY_SOCKET) and standard error.
+std::unique_ptr<ServiceNotifier> CreateSystemdNotifier();
+
+// The three status lines of the Windows window, for a service without one: each change goes
+// to standard error, and the three, joined with " | ", to the service manager as STATUS=.
+// READY=1 goes with the first host line that says the service waits for the car unit. The
+// detail text belongs to the window and is dropped. There is no resume button to press: when
+// the host gives up waiting it starts the wait again at once.
+class ServiceStatusPanel final : public StatusPanel {
+ public:
+  ServiceStatusPanel(ServiceNotifier& notifier, SharedFlags& flags) : notifier_(notifier), flags_(flags) {}
+
+  void SetText(StatusControl control, std::string_view text) override;
+  void ShowResumeButton() override;
+  bool IsWindowVisible() override { return false; }
+
+  // A line of tavreld's own (the settings file, a stop), to standard error only.
+  void Note(std::string_view line);
+  // A lasting condition of tavreld's own (input unavailable): to standard error, and after the
+  // three lines in every STATUS=.
+  void SetNotice(std::string_view notice);
+  bool Ready() const;
+
+ private:
+  ServiceNotifier& notifier_;
+  SharedFlags& flags_;
+  mutable std::mutex mutex_;
+  void SendStatus(std::string state);
+
+  std::array<std::string, 4> lines_;  // the three status lines, then the notice
+  bool ready_ = false;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,68 @@
+#include "linux/ServiceStatus.h"
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tavrel {
+namespace {
+
+struct RecordingNotifier final : ServiceNotifier {
+  void Notify(std::string_view state) override { states.emplace_back(state); }
+  void PrintLine(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> states, lines;
+};
+
+TEST(ServiceStatusPanel, ChangedLinesGoToStderrAndJoinedToStatusReadyOnceWaiting) {
+  RecordingNotifier notifier;
+  SharedFlags flags;
+  ServiceStatusPanel panel(notifier, flags);
+  panel.SetText(StatusControl::CarUnitLine, "車載器:\t\t[SPH-DA09]");
+  panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\tホストの準備中...");
+  EXPECT_FALSE(panel.Ready());
+  panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち...");
+  panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち...");  // unchanged: nothing
+  panel.SetText(StatusControl::DetailText, "x=1\r\ny=2");                             // the window's only
+  panel.SetText(StatusControl::LinkLine, "\t\t<リンク完了>");
+  panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち...\n");
+  EXPECT_TRUE(panel.Ready());
+  EXPECT_THAT(notifier.lines, testing::ElementsAre("車載器:\t\t[SPH-DA09]", "rfcomm ホスト:\tホストの準備中...",
+                                                   "rfcomm ホスト:\t車載器からの接続待ち...", "\t\t<リンク完了>",
+                                                   "rfcomm ホスト:\t車載器からの接続待ち...\n"));
+  EXPECT_THAT(notifier.states,
+              testing::ElementsAre(
+                  "STATUS=車載器:\t\t[SPH-DA09]", "STATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\tホストの準備中...",
+                  "READY=1\nSTATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\t車載器からの接続待ち...",
+                  "STATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\t車載器からの接続待ち... | \t\t<リンク完了>",
+                  // a line break would end the field: one line always
+                  "STATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\t車載器からの接続待ち...  | \t\t<リンク完了>"));
+  EXPECT_FALSE(panel.IsWindowVisible());
+}
+
+TEST(ServiceStatusPanel, NoticeFollowsTheLines) {
+  RecordingNotifier notifier;
+  SharedFlags flags;
+  ServiceStatusPanel panel(notifier, flags);
+  panel.SetNotice("input unavailable: /dev/uinput: No such file or directory");
+  panel.SetText(StatusControl::LinkLine, "\t\t<リンク完了>");
+  EXPECT_THAT(notifier.states, testing::ElementsAre("STATUS=input unavailable: /dev/uinput: No such file or directory",
+                                                    "STATUS=\t\t<リンク完了> | input unavailable: /dev/uinput: "
+                                                    "No such file or directory"));
+  EXPECT_THAT(notifier.lines,
+              testing::ElementsAre("input unavailable: /dev/uinput: No such file or directory", "\t\t<リンク完了>"));
+}
+
+TEST(ServiceStatusPanel, GivingUpTheWaitResumesAtOnce) {
+  RecordingNotifier notifier;
+  SharedFlags flags;
+  ServiceStatusPanel panel(notifier, flags);
+  flags.waitPaused = 1;  // as the host sets it before it shows the button
+  panel.ShowResumeButton();
+  EXPECT_EQ(flags.waitPaused, 0);
+  EXPECT_THAT(notifier.lines, testing::ElementsAre("tavreld: no car unit came; waiting again"));
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,95 @@
+#include "linux/TavrelDaemon.h"
+
+#include "bluetooth/ConnectionWorkerStarter.h"
+#include "bluetooth/RfcommHost.h"
+#include "link/ConnectionWorker.h"
+#include "receive/ReceivePath.h"
+#include "settings/AppConfig.h"
+
+namespace tavrel {
+namespace {
+
+// Linux has no hands-free service to make way for the link: bluetoothd hands each profile its
+// own connection.
+class NoHandsFreeControl final : public HandsFreeControl {
+ public:
+  void Restart() override {}
+  void Stop() override {}
+};
+
+}  // namespace
+
+struct TavrelDaemon::Parts {
+  Parts(DaemonSystem s, SharedFlags& flags, const Ticks& ticks, StatusPanel& status, SupportLog* log)
+      : system(std::move(s)),
+        flags(flags),
+        ticks(ticks),
+        log(log),
+        receive(*system.keys, *system.touch, *system.touchArea, *system.serialPorts, *system.clock, status),
+        linkContext{flags, status, ticks, receive.handlers, receive.assembler},
+        host{flags,
+             status,
+             ticks,
+             *system.transport,
+             handsFree,
+             ConnectionWorkerStarter(linkContext),
+             [log](const std::string& line) { WriteLogLine(log, "host: %s", line.c_str()); },
+             log},
+        powerWatch(flags, *system.monitors, *system.powerActions, ticks, log) {}
+
+  DaemonSystem system;
+  SharedFlags& flags;
+  const Ticks& ticks;
+  SupportLog* log;
+  ReceivePath receive;
+  LinkContext linkContext;
+  NoHandsFreeControl handsFree;
+  HostEnvironment host;
+  PowerWatch powerWatch;
+  std::unique_ptr<WorkerThread> hostThread;
+  bool started = false;
+};
+
+TavrelDaemon::TavrelDaemon(DaemonSystem system, SharedFlags& flags, const Ticks& ticks, StatusPanel& status,
+                           SupportLog* log)
+    : parts_(std::make_unique<Parts>(std::move(system), flags, ticks, status, log)) {}
+
+TavrelDaemon::~TavrelDaemon() { Stop(); }
+
+void TavrelDaemon::Start(SettingsStore& settings) {
+  Parts& p = *parts_;
+  p.started = true;
+  KeyChordTexts keys = ReadKeyChordTexts(settings);
+  // The touch area is the car unit's own coordinate range, not a monitor of this PC: the
+  // desktop maps the touch device to the car unit's output.
+  p.receive.touch.InitInputInjection(nullptr, ParseKeyChordCode(keys.menuBtn), ParseKeyChordCode(keys.backBtn));
+
+  NmeaSettings n = ReadNmeaSettings(settings);
+  p.receive.nmea.InitNmeaOutput(p.receive.fix, n.nmeaSendComm1, n.nmeaSendComm2, n.positionRenewInterval,
+                                n.degreeRenewInterval, n.nsVectorAdjust, n.ewVectorAdjust);
+
+  PowerSettings power = ReadPowerSettings(settings);
+  if (power.autoPowerOff > 0) p.powerWatch.Start(power.autoPowerOff, power.autoPowerOffWait);
+
+  p.flags.hostRunning = 1;
+  p.hostThread = WorkerThread::Start([&p] {
+    RunRfcommHost(p.host);
+    return 0u;
+  });
+}
+
+bool TavrelDaemon::Stop() {
+  Parts& p = *parts_;
+  bool clean = p.powerWatch.Stop();
+  p.flags.powerWatchRunning = 0;
+  p.flags.hostRunning = 0;
+  if (p.hostThread) {
+    clean = StopWorkerThread(*p.hostThread, p.ticks.ToMs(HostStopTicks)) && clean;
+    p.hostThread.reset();
+  }
+  if (p.started) p.receive.nmea.ClosePorts();
+  p.started = false;
+  return clean;
+}
+
+}  // namespace tavrel

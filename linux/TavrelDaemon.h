@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+
+#include "base/SharedFlags.h"
+#include "base/StatusPanel.h"
+#include "base/Ticks.h"
+#include "base/WorkerThread.h"
+#include "bluetooth/HostTransport.h"
+#include "diag/SupportLog.h"
+#include "input/KeyInjector.h"
+#include "input/TouchInjector.h"
+#include "power/PowerWatch.h"
+#include "settings/SettingsStore.h"
+#include "vehicle/NmeaWriter.h"
+
+namespace tavrel {
+
+// The operating system as tavreld uses it. The program passes the real parts; nothing here is
+// optional.
+struct DaemonSystem {
+  std::unique_ptr<KeyOutput> keys;
+  std::unique_ptr<TouchOutput> touch;
+  std::unique_ptr<MonitorLookup> touchArea;
+  std::unique_ptr<SerialPortDriver> serialPorts;
+  std::unique_ptr<UtcClock> clock;
+  std::unique_ptr<HostTransport> transport;
+  std::unique_ptr<MonitorList> monitors;
+  std::unique_ptr<PowerActions> powerActions;
+};
+
+// tavreld's link side and power watch, brought up and down in the order of the Windows main
+// dialog: key chords, NMEA output, power watch, and the host thread last, because it may start
+// a link at once; the stop in the reverse order, the NMEA ports only once the host thread (and
+// with it the connection worker) has ended.
+class TavrelDaemon {
+ public:
+  // The bounded wait for the host thread to end, in ticks.
+  static constexpr int HostStopTicks = 5;
+
+  TavrelDaemon(DaemonSystem system, SharedFlags& flags, const Ticks& ticks, StatusPanel& status, SupportLog* log);
+  ~TavrelDaemon();
+  TavrelDaemon(const TavrelDaemon&) = delete;
+  TavrelDaemon& operator=(const TavrelDaemon&) = delete;
+
+  void Start(SettingsStore& settings);
+  // True when every thread ended by itself within its bound.
+  bool Stop();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace tavrel

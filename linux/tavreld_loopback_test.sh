@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# tavreld against carunit-sim over loopback TCP: the first start writes the default settings
+# file; with settings naming two ptys it is READY once offered, answers the handshake and
+# keep-alives, writes RMC/GGA to both ptys, reports the three status lines to the notify
+# socket and standard error, writes the support log, waits again after the link is lost, and
+# ends on SIGTERM (and SIGINT) with exit code 0 within a few seconds.
+# Usage: tavreld_loopback_test.sh TAVRELD CARUNIT_SIM
+set -u
+tavreld=$1
+sim=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tools/env.sh"
+
+work=$(mktemp -d)
+daemon_pid=
+cleanup() {
+  [ -n "$daemon_pid" ] && kill -9 "$daemon_pid" 2>/dev/null
+  tavrel_cleanup
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# start_daemon <name> <args...>: tavreld in the background with its own notify socket.
+start_daemon() {
+  local name=$1
+  shift
+  rm -f "$work/notify.sock"
+  python3 "$here/testing/notify_socket.py" "$work/notify.sock" "$work/$name.notify" </dev/null &
+  tavrel_pids+=($!)
+  tavrel_wait 100 test -S "$work/notify.sock" || fail "no notify socket"
+  NOTIFY_SOCKET=$work/notify.sock "$tavreld" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
+  daemon_pid=$!
+}
+
+# stop_daemon <signal> <name>: the signal, then exit code 0 within five seconds.
+stop_daemon() {
+  kill -"$1" "$daemon_pid"
+  local rc=
+  if tavrel_wait 50 eval '! kill -0 $daemon_pid 2>/dev/null'; then
+    wait "$daemon_pid"
+    rc=$?
+  fi
+  [ "$rc" = 0 ] || fail "$2: $1 did not end tavreld with 0 within 5 s (exit code ${rc:-none})"
+  daemon_pid=
+  tavrel_wait 20 grep -qx STOPPING=1 "$work/$2.notify" || fail "$2: no STOPPING=1"
+}
+
+# 1. First start without a settings file, HOME only: the default file appears, names no port.
+export HOME=$work/home
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
+port=$(tavrel_free_port)
+start_daemon first --link-tcp "$port"
+ini=$HOME/.config/tavrel/tavrel_config.ini
+tavrel_wait 100 grep -q READY=1 "$work/first.notify" || fail "first start: no READY=1"
+[ -f "$ini" ] || fail "first start: no default settings file at $ini"
+grep -q '^nmea_send_comm' "$ini" && fail "default settings name a port: $(grep '^nmea' "$ini")"
+grep -q '^rfcomm_channel=22$' "$ini" || fail "default settings: no rfcomm_channel=22"
+stop_daemon INT first
+
+# 2. A linked session with settings under $XDG_CONFIG_HOME.
+export XDG_CONFIG_HOME=$work/xdg
+mkdir -p "$XDG_CONFIG_HOME/tavrel"
+socat PTY,raw,echo=0,link="$work/nmea1" PTY,raw,echo=0,link="$work/read1" 2>/dev/null </dev/null &
+tavrel_pids+=($!)
+socat PTY,raw,echo=0,link="$work/nmea2" PTY,raw,echo=0,link="$work/read2" 2>/dev/null </dev/null &
+tavrel_pids+=($!)
+tavrel_wait 100 test -e "$work/read1" -a -e "$work/read2" || fail "socat made no ptys"
+printf '[config]\nnmea_send_comm1=%s\nnmea_send_comm2=%s\nposition_renew_interval=5\ndiag_log=1\n[window]\nleft=abc\n' \
+  "$work/nmea1" "$work/nmea2" >"$XDG_CONFIG_HOME/tavrel/tavrel_config.ini"
+for n in 1 2; do
+  stty -F "$work/read$n" raw -echo 2>/dev/null
+  cat "$work/read$n" >"$work/nmea$n.txt" 2>/dev/null &
+  tavrel_pids+=($!)
+done
+port=$(tavrel_free_port)
+start_daemon linked --link-tcp "$port"
+tavrel_wait 100 grep -q READY=1 "$work/linked.notify" || fail "no READY=1: $(cat "$work/linked.err")"
+timeout 120 "$sim" --connect "127.0.0.1:$port" --scenario keep-alive,route --route-seconds 4 --speedup 2 \
+  >"$work/sim.out" 2>&1 </dev/null
+rc=$?
+[ $rc = 0 ] || fail "carunit-sim exit code $rc: $(grep -E '^(fail|info)' "$work/sim.out" | tail -3)"
+grep -qx 'info handshake complete' "$work/sim.out" || fail "no handshake"
+status_line=$(grep '^STATUS=' "$work/linked.notify" | grep 'リンク完了' | head -1)
+[ -n "$status_line" ] || fail "no STATUS= with the linked line: $(tail -5 "$work/linked.notify")"
+case "$status_line" in
+  "STATUS=車載器:"$'\t\t'"[127.0.0.1:$port] | rfcomm ホスト:"$'\t'"[0000:7f000001:ch."*"]から接続されました | "$'\t\t'"<リンク完了>"*) ;;
+  *) fail "STATUS= line: $status_line" ;;
+esac
+grep -q '<リンク完了>' "$work/linked.err" || fail "standard error has no linked line"
+# The host waits again once the simulator has gone.
+waiting_again() { grep '^STATUS=' "$work/linked.notify" | tail -1 | grep -q '接続待ち'; }
+tavrel_wait 100 waiting_again ||
+  fail "no new wait after the link: $(grep '^STATUS=' "$work/linked.notify" | tail -1)"
+if [ ! -e /dev/uinput ]; then
+  grep -q '^STATUS=.*input unavailable (/dev/uinput: ' "$work/linked.notify" || fail "STATUS= does not say input is unavailable"
+  grep -q '^input unavailable (/dev/uinput: ' "$work/linked.err" || fail "standard error does not say input is unavailable"
+fi
+for n in 1 2; do
+  rmc=$(grep -ac '^\$GPRMC,.*,A,' "$work/nmea$n.txt")
+  gga=$(grep -ac '^\$GPGGA,' "$work/nmea$n.txt")
+  [ "$rmc" -ge 3 ] && [ "$gga" -ge 3 ] || fail "pty $n: $rmc RMC and $gga GGA sentences"
+  # Every sentence carries its right checksum.
+  python3 - "$work/nmea$n.txt" <<'PY' || fail "pty $n: a sentence with a wrong checksum"
+import functools, sys
+lines = [l for l in open(sys.argv[1], "rb").read().split(b"\r\n") if l.startswith(b"$")]
+for l in lines:
+    body, _, check = l[1:].partition(b"*")
+    if "%02X" % functools.reduce(lambda a, b: a ^ b, body, 0) != check.decode():
+        sys.exit(1)
+PY
+done
+stop_daemon TERM linked
+log=$XDG_CONFIG_HOME/tavrel/tavrel.log
+for want in 'settings: \[config\] nmea_send_comm1=' 'settings: \[config\] rfcomm_channel=22' 'link start: 0000:7f000001' \
+  'link end: ' 'tavreld stops (SIGTERM)' 'input unavailable: /dev/uinput' 'tavreld ends'; do
+  grep -q "$want" "$log" 2>/dev/null || fail "support log has no line '$want'"
+done
+
+if [ $failures -ne 0 ]; then
+  echo "--- tavreld stderr"; cat "$work/linked.err" 2>/dev/null | tail -20
+fi
+tavrel_verdict "tavreld loopback"

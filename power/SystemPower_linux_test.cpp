@@ -1,0 +1,58 @@
+// The DRM connectors of a small fake sysfs tree as the power watch sees them.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "base/testing/TempFolder.h"
+#include "power/SystemPower.h"
+
+namespace tavrel {
+namespace {
+
+struct FakeSysfs {
+  void Connector(const std::string& name, const std::string& status, const std::string& modes) {
+    std::filesystem::path dir = folder.Path() / "class/drm" / name;
+    std::filesystem::create_directories(dir);
+    testing::TempFolder::WriteBytes((dir / "status").string(), status + "\n");
+    testing::TempFolder::WriteBytes((dir / "modes").string(), modes);
+  }
+  std::vector<MonitorRect> Monitors() { return CreateDrmMonitorList(folder.Path().string())->Monitors(); }
+  testing::TempFolder folder;
+};
+
+TEST(DrmMonitorList, ConnectedConnectorsWithTheirFirstMode) {
+  FakeSysfs sysfs;
+  sysfs.Connector("card0-HDMI-A-1", "connected", "1280x720\n1920x1080\n");
+  sysfs.Connector("card0-eDP-1", "connected", "1920x1080\n");
+  sysfs.Connector("card0-DP-1", "disconnected", "720x480\n");
+  sysfs.Connector("card1-VGA-1", "connected", "");     // no mode yet
+  sysfs.Connector("card1", "connected", "800x480\n");  // the device, not a connector
+  std::vector<MonitorRect> monitors = sysfs.Monitors();
+  ASSERT_EQ(monitors.size(), 2u);
+  int car = 0;
+  for (const MonitorRect& m : monitors) car += IsCarUnitMonitor(m);
+  EXPECT_EQ(car, 1);
+}
+
+TEST(DrmMonitorList, CarUnitSizesAndTexts) {
+  struct Case {
+    const char* mode;
+    bool carUnit;
+  } cases[] = {{"720x480\n", true},  {"720x480i\n", true}, {"800x480\n", true},
+               {"1280x720\n", true}, {"480x720\n", false}, {"1024x768\n", false},
+               {"x480\n", false},    {"720\n", false},     {"-720x480\n", false}};
+  for (const Case& c : cases) {
+    FakeSysfs sysfs;
+    sysfs.Connector("card0-HDMI-A-1", "connected", c.mode);
+    auto list = CreateDrmMonitorList(sysfs.folder.Path().string());
+    EXPECT_EQ(CarMonitorFound(*list), c.carUnit) << c.mode;
+  }
+}
+
+TEST(DrmMonitorList, NoDrmFolderNoMonitors) {
+  testing::TempFolder empty;
+  EXPECT_TRUE(CreateDrmMonitorList(empty.Path().string())->Monitors().empty());
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,98 @@
+// NMEA output on Linux: a serial device named by its absolute path (/dev/ttyUSB0, a pty), set
+// to 9600 baud, 8 data bits, no parity, one stop bit, raw, no flow control.
+#include "vehicle/SerialPort.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tavrel {
+namespace {
+
+// As on Windows: the sentences of one vehicle-data frame cost the connection worker at most
+// 200 ms, shared by the open ports, whatever the ports do.
+constexpr int WriteBudgetMs = 200;
+
+int ToFd(SerialPortHandle port) { return static_cast<int>(port) - 1; }
+
+class PosixSerialPortDriver final : public SerialPortDriver {
+ public:
+  SerialPortHandle Open(std::string_view name) override {
+    // Only an absolute path names a port: a bare "COM5" or "CNCA0" from a Windows settings
+    // file must not open a file in whatever folder the service started in.
+    if (name.empty() || name[0] != '/') return NoPort;
+    std::string path(name);
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return NoPort;
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+      ::close(fd);
+      return NoPort;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, B9600) != 0 || ::cfsetospeed(&tio, B9600) != 0 || ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+      ::close(fd);
+      return NoPort;
+    }
+    ++open_;
+    return static_cast<SerialPortHandle>(fd) + 1;
+  }
+
+  void Write(SerialPortHandle port, const char* bytes, int length) override {
+    int fd = ToFd(port);
+    int budgetMs = WriteBudgetMs / (open_ > 1 ? open_ : 1);
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (length > 0) {
+      ssize_t n = ::write(fd, bytes, static_cast<size_t>(length));
+      if (n > 0) {
+        bytes += n;
+        length -= static_cast<int>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) return;
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      long long spentMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (spentMs >= budgetMs) return;
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(budgetMs - spentMs));
+    }
+  }
+
+  void Close(SerialPortHandle port) override {
+    --open_;
+    ::close(ToFd(port));
+  }
+
+ private:
+  int open_ = 0;  // opened on the start-up thread before any writer exists
+};
+
+class SystemUtcClock final : public UtcClock {
+ public:
+  UtcTime Now() override {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPortDriver> CreateSerialPortDriver() { return std::make_unique<PosixSerialPortDriver>(); }
+
+std::unique_ptr<UtcClock> CreateUtcClock() { return std::make_unique<SystemUtcClock>(); }
+
+}  // namespace tavrel

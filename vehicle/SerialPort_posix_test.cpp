@@ -1,0 +1,88 @@
+// The Linux serial ports on a real pty: the line settings, the bytes, and the names that open
+// nothing.
+#include "vehicle/SerialPort.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace tavrel {
+namespace {
+
+struct Pty {
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) path = ::ptsname(master);
+  }
+  ~Pty() {
+    if (master >= 0) ::close(master);
+  }
+  int master = -1;
+  std::string path;
+};
+
+TEST(PosixSerialPort, OpensAPtyRaw9600With8N1AndWritesTheBytes) {
+  Pty pty;
+  ASSERT_FALSE(pty.path.empty());
+  auto driver = CreateSerialPortDriver();
+  SerialPortHandle port = driver->Open(pty.path);
+  ASSERT_NE(port, NoPort);
+
+  int reader = ::open(pty.path.c_str(), O_RDONLY | O_NOCTTY);  // the settings as the port now has them
+  ASSERT_GE(reader, 0);
+  termios tio{};
+  ASSERT_EQ(::tcgetattr(reader, &tio), 0);
+  ::close(reader);
+  EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(::cfgetispeed(&tio), static_cast<speed_t>(B9600));
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);  // raw: CR LF go out as they are
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(tio.c_iflag & (IXON | ICRNL), 0u);
+
+  const std::string sentence = "$GPRMC,1*00\r\n";
+  driver->Write(port, sentence.data(), static_cast<int>(sentence.size()));
+  char got[64] = {};
+  ssize_t n = ::read(pty.master, got, sizeof got);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), sentence);
+  driver->Close(port);
+}
+
+TEST(PosixSerialPort, WritesToAFullPortGiveUp) {
+  Pty pty;
+  auto driver = CreateSerialPortDriver();
+  SerialPortHandle port = driver->Open(pty.path);
+  ASSERT_NE(port, NoPort);
+  // Nobody reads the master: the pty's buffer fills, and every write returns all the same.
+  std::string block(4096, 'x');
+  for (int i = 0; i < 64; ++i) driver->Write(port, block.data(), 1);
+  for (int i = 0; i < 4; ++i) driver->Write(port, block.data(), static_cast<int>(block.size()));
+  driver->Close(port);
+}
+
+TEST(PosixSerialPort, OnlyAnAbsolutePathToATerminalNamesAPort) {
+  auto driver = CreateSerialPortDriver();
+  char file[] = "/tmp/tavrel-serial-XXXXXX";
+  int fd = ::mkstemp(file);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  for (const char* name :
+       {"", "COM5", "CNCA0", "dev/null", "/nonexistent/tty", "/dev/null", static_cast<const char*>(file)}) {
+    EXPECT_EQ(driver->Open(name), NoPort) << name;
+  }
+  ::unlink(file);
+}
+
+TEST(PosixSerialPort, ClockIsUtc) {
+  UtcTime t = CreateUtcClock()->Now();
+  EXPECT_GE(t.year, 2024);
+  EXPECT_TRUE(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 && t.minute < 60);
+}
+
+}  // namespace
+}  // namespace tavrel
