@@ -10,7 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/MainDlg_win32.h"
 #include "app/SingleInstance_win32.h"
-#include "app/SupportLogStart.h"
+#include "diag/SupportLogStart.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
 #include "base/WideText.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SupportLogStart.h"
+#include "diag/SupportLogStart.h"
 #include "diag/LoggedStatusPanel.h"
 #include "diag/SystemFacts.h"
 #include "linux/DaemonOptions.h"
