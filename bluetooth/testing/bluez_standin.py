@@ -20,6 +20,7 @@ Usage: bluez_standin.py DEVICES_JSON CONTROL LOG
 """
 import json
 import os
+import select
 import socket
 import sys
 import threading
@@ -129,11 +130,11 @@ def hand_over(path, sock):
 
 
 def at_end(sock):
-    """True when the other side has ended the connection (end of file, nothing left to read)."""
+    """True when the other side has ended the connection by now (end of file, nothing left to
+    read); never waits."""
     try:
-        return sock.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
-    except BlockingIOError:
-        return False
+        readable, _, _ = select.select([sock], [], [], 0)
+        return bool(readable) and sock.recv(1, socket.MSG_PEEK) == b""
     except OSError:
         return True
 
