@@ -19,15 +19,18 @@ inline constexpr std::string_view ProfileObjectPath = "/org/tavrel/profile";
 
 // FindCarUnit: the first device bluetoothd lists (ObjectManager.GetManagedObjects on "/") that
 // is paired and named as a car unit. Startup .. RegisterService: ProfileManager1.RegisterProfile
-// on /org/bluez with Role "server", RequireAuthentication and Channel `channel`.
+// on /org/bluez with Role "server", RequireAuthentication `authenticate` (bt_authenticate),
+// RequireAuthorization false (no agent is asked: the peer is checked here) and Channel
+// `channel`; a start that fails closes its bus connection at once.
 // WaitReadable: Profile1.NewConnection from bluetoothd (the current owner of org.bluez; any
-// other caller is refused) with a descriptor that is a connected stream socket, for a device
-// that is paired and named as a car unit at that moment (Properties.GetAll, answered within a
-// second); anything else is closed at once, shown as refused, and the wait goes on.
-// RequestDisconnection ends the link (the socket is shut down, so the worker sees it lost);
-// Release and a new owner of org.bluez fail the cycle, so that the host registers again
-// after its rest.
-std::unique_ptr<HostTransport> CreateBluezTransport(int channel, StatusPanel& status,
+// other caller is refused) with a descriptor that is a connected stream socket, set blocking,
+// for a device that is paired and named as a car unit at that moment (Properties.GetAll,
+// answered within a second); anything else is ended at once, shown as refused, and the wait
+// goes on. Every descriptor is shut down before it is closed: bluetoothd keeps its own copy.
+// RequestDisconnection ends every descriptor of the device before it answers (the linked one
+// is shut down, so the worker sees the link lost); Release and a new owner of org.bluez fail
+// the cycle, so that the host registers again after its rest.
+std::unique_ptr<HostTransport> CreateBluezTransport(int channel, bool authenticate, StatusPanel& status,
                                                     std::function<void(const std::string&)> diagnostic);
 
 // "AA:BB:CC:DD:EE:FF" to a 48-bit address; false for any other text.

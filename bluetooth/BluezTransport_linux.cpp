@@ -83,6 +83,25 @@ bool IsConnectedStream(int fd) {
          ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
 }
 
+// bluetoothd keeps its own copy of every descriptor it hands over: only a shutdown ends the
+// connection, a close alone ends nothing.
+void EndDescriptor(int fd) {
+  ::shutdown(fd, SHUT_RDWR);
+  ::close(fd);
+}
+
+// Blocking, whatever mode the descriptor came in: the link waits for readiness itself, and a
+// send then takes all its bytes.
+bool SetBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (!(flags & O_NONBLOCK) || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+}
+
+// Only bluetoothd's own name: the system bus's other names come and go all the time.
+constexpr const char* BluezOwnerMatch =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',interface='org.freedesktop.DBus',"
+    "member='NameOwnerChanged',arg0='org.bluez'";
+
 std::string Format(const char* format, unsigned high, unsigned low) {
   char text[160];
   std::snprintf(text, sizeof text, format, high, low);
@@ -91,8 +110,9 @@ std::string Format(const char* format, unsigned high, unsigned low) {
 
 class BluezTransport final : public HostTransport {
  public:
-  BluezTransport(int channel, StatusPanel& status, std::function<void(const std::string&)> diagnostic)
-      : channel_(channel), status_(status), diagnostic_(std::move(diagnostic)) {}
+  BluezTransport(int channel, bool authenticate, StatusPanel& status,
+                 std::function<void(const std::string&)> diagnostic)
+      : channel_(channel), authenticate_(authenticate), status_(status), diagnostic_(std::move(diagnostic)) {}
   ~BluezTransport() override { Cleanup(); }
 
   bool FindCarUnit(CarUnit& carUnit) override {
@@ -121,16 +141,17 @@ class BluezTransport final : public HostTransport {
   bool Startup() override {
     std::lock_guard<std::mutex> lock(mutex_);
     broken_ = released_ = stop_ = false;
-    if (sd_bus_open_system(&bus_) < 0) return Fail(EIO);
-    if (sd_bus_match_signal(bus_, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                            "NameOwnerChanged", &BluezTransport::OnNameOwnerChanged, this) < 0 ||
+    // The host releases only what a cycle that started opened: a failed start closes its
+    // bus itself, or every retry would leave a connection behind.
+    if (sd_bus_open_system(&bus_) < 0) return FailStart(EIO);
+    if (sd_bus_add_match(bus_, nullptr, BluezOwnerMatch, &BluezTransport::OnNameOwnerChanged, this) < 0 ||
         sd_bus_add_object_vtable(bus_, nullptr, std::string(ProfileObjectPath).c_str(), "org.bluez.Profile1",
                                  ProfileVtable, this) < 0) {
-      return Fail(EIO);
+      return FailStart(EIO);
     }
-    if (!QueryBluezOwner()) return Fail(ENOENT);
+    if (!QueryBluezOwner()) return FailStart(ENOENT);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) return Fail(errno);
+    if (wake_ < 0) return FailStart(errno);
     pump_ = std::thread([this] { Pump(); });
     return true;
   }
@@ -152,9 +173,10 @@ class BluezTransport final : public HostTransport {
     int r =
         sd_bus_message_new_method_call(bus_, &m, Bluez, "/org/bluez", "org.bluez.ProfileManager1", "RegisterProfile");
     if (r >= 0)
-      r = sd_bus_message_append(m, "osa{sv}", path.c_str(), uuid.c_str(), 4, "Name", "s", name.c_str(), "Role", "s",
-                                "server", "RequireAuthentication", "b", 1, "Channel", "q",
-                                static_cast<std::uint16_t>(channel_));
+      // No agent is asked: the peer is checked at NewConnection (paired, named as a car unit).
+      r = sd_bus_message_append(m, "osa{sv}", path.c_str(), uuid.c_str(), 5, "Name", "s", name.c_str(), "Role", "s",
+                                "server", "RequireAuthentication", "b", authenticate_ ? 1 : 0, "RequireAuthorization",
+                                "b", 0, "Channel", "q", static_cast<std::uint16_t>(channel_));
     if (r >= 0) r = sd_bus_call(bus_, m, 5 * CallTimeoutUsec, &error, nullptr);
     if (r < 0)
       Diagnostic(std::string("RegisterProfile failed: ") + (error.message ? error.message : "no answer") + "\n");
@@ -199,7 +221,7 @@ class BluezTransport final : public HostTransport {
       linkedFd_ = -1;
       linkedPath_.clear();
     }
-    ::close(connection);
+    EndDescriptor(connection);
   }
 
   void DeleteService() override {
@@ -229,9 +251,9 @@ class BluezTransport final : public HostTransport {
     }
     if (pump_.joinable()) pump_.join();
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const Pending& p : pending_) ::close(p.fd);
+    for (const Pending& p : pending_) EndDescriptor(p.fd);
     pending_.clear();
-    if (ready_) ::close(ready_->fd);
+    if (ready_) EndDescriptor(ready_->fd);
     ready_.reset();
     if (wake_ >= 0) ::close(wake_);
     wake_ = -1;
@@ -252,6 +274,12 @@ class BluezTransport final : public HostTransport {
   bool Fail(int error) {
     lastError_ = error;
     return false;
+  }
+  // With mutex_ held, before the pump runs.
+  bool FailStart(int error) {
+    bus_ = sd_bus_flush_close_unref(bus_);
+    bluezOwner_.clear();
+    return Fail(error);
   }
   void Diagnostic(const std::string& line) {
     if (diagnostic_) diagnostic_(line);
@@ -327,7 +355,7 @@ class BluezTransport final : public HostTransport {
       ready_ = p;
       return true;
     }
-    ::close(p.fd);
+    EndDescriptor(p.fd);
     if (!carUnit) address = AddressFromPath(p.path);
     Diagnostic("Connection refused: " + p.path + (carUnit ? " (not a connected stream socket)\n" : "\n"));
     status_.SetText(StatusControl::HostLine, Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました",
@@ -382,6 +410,11 @@ class BluezTransport final : public HostTransport {
     if (r < 0) return r;
     int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (own < 0) return -errno;
+    if (!SetBlocking(own)) {
+      int error = errno;
+      EndDescriptor(own);
+      return -error;
+    }
     t->pending_.push_back(Pending{path, own, ""});
     t->cv_.notify_all();
     return sd_bus_reply_method_return(m, "");
@@ -393,8 +426,22 @@ class BluezTransport final : public HostTransport {
     const char* path = nullptr;
     int r = sd_bus_message_read(m, "o", &path);
     if (r < 0) return r;
-    // The worker reads the end of the stream and the host ends the link as for a lost one.
+    // Every descriptor of the device ends before the answer, as bluetoothd expects. The linked
+    // one is only shut down: the worker reads the end of the stream, and the host ends the link
+    // as for a lost one and closes it.
     if (t->linkedFd_ >= 0 && t->linkedPath_ == path) ::shutdown(t->linkedFd_, SHUT_RDWR);
+    for (auto it = t->pending_.begin(); it != t->pending_.end();) {
+      if (it->path == path) {
+        EndDescriptor(it->fd);
+        it = t->pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (t->ready_ && t->ready_->path == path) {
+      EndDescriptor(t->ready_->fd);
+      t->ready_.reset();
+    }
     return sd_bus_reply_method_return(m, "");
   }
 
@@ -421,6 +468,7 @@ class BluezTransport final : public HostTransport {
   static const sd_bus_vtable ProfileVtable[];
 
   int channel_;
+  bool authenticate_;
   StatusPanel& status_;
   std::function<void(const std::string&)> diagnostic_;
   std::uint64_t adapterAddress_ = 0;
@@ -471,9 +519,9 @@ bool ParseBluetoothAddress(std::string_view text, std::uint64_t& address) {
   return true;
 }
 
-std::unique_ptr<HostTransport> CreateBluezTransport(int channel, StatusPanel& status,
+std::unique_ptr<HostTransport> CreateBluezTransport(int channel, bool authenticate, StatusPanel& status,
                                                     std::function<void(const std::string&)> diagnostic) {
-  return std::make_unique<BluezTransport>(channel, status, std::move(diagnostic));
+  return std::make_unique<BluezTransport>(channel, authenticate, status, std::move(diagnostic));
 }
 
 }  // namespace tavrel

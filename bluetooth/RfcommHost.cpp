@@ -251,9 +251,10 @@ class Host {
   // ends by itself, or the program closes; then end the worker and close the connection.
   void Serve(SocketHandle connection) {
     bool awake = env_.awake && env_.awake->Hold();
-    if (env_.awake)
-      WriteLogLine(env_.log, awake ? "link: the PC and its screens are kept awake"
-                                   : "link: Windows refused to keep the PC and its screens awake");
+    // A refusal is said once until a hold succeeds again: it is the same each link.
+    if (env_.awake && (awake || !awakeRefused_))
+      WriteLogLine(env_.log, "%s", awake ? "link: the PC and its screens are kept awake" : env_.awake->RefusedText());
+    if (env_.awake) awakeRefused_ = !awake;
     env_.handsFree.Stop();
     flags_.linkActive = 1;
     std::unique_ptr<WorkerThread> worker = env_.startWorker ? env_.startWorker(connection) : nullptr;
@@ -298,6 +299,7 @@ class Host {
   HostTransport& transport_;
   CarUnit carUnit_;
   bool found_ = false;
+  bool awakeRefused_ = false;
   // What the current listening cycle has opened.
   bool started_ = false;
   bool socketOpen_ = false;

@@ -341,6 +341,31 @@ TEST_F(HostFixture, ALinkKeepsThePcAndItsScreensAwakeUntilItEnds) {
   }
 }
 
+// A refusal is the same at every link: it is said once, and again only after a hold that
+// succeeded (logind gone for good must not fill the log, one that comes back is news).
+TEST_F(HostFixture, ARefusalToKeepAwakeIsSaidOncePerOutage) {
+  // Four links: refused, refused, held, refused.
+  struct ScriptedAwake final : KeepAwake {
+    std::vector<bool> grants{false, false, true, false};
+    std::size_t holds = 0;
+    bool Hold() override { return holds < grants.size() && grants[holds++]; }
+    void Release() override {}
+  } awake;
+  const WorkerScript script{.raiseLinkLostAt = 2};
+  HostRig rig(ticks, script);
+  rig.transport.onWait = [&rig](int cycle, int wait) {
+    if (cycle == 5) rig.flags.hostRunning = 0;
+    return cycle <= 4 && wait == 3 ? 1 : 0;
+  };
+  rig.env.awake = &awake;
+  ASSERT_TRUE(rig.Run());
+  EXPECT_EQ(awake.holds, 4u);
+  Texts lines = rig.supportLog.Texts();
+  auto said = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+  EXPECT_EQ(said("link: Windows refused to keep the PC and its screens awake"), 2) << ::testing::PrintToString(lines);
+  EXPECT_EQ(said("link: the PC and its screens are kept awake"), 1);
+}
+
 // A resume of Windows: whatever the host was doing between links (waiting, paused after giving
 // up, resting after a failure), the listener is given up and a fresh cycle starts at once, with
 // a new socket, a new record and the wait from period 1.

@@ -7,6 +7,10 @@ set(linux_doc ${CMAKE_SOURCE_DIR}/doc/linux)
 install(TARGETS tavreld RUNTIME DESTINATION bin)
 install(FILES ${linux_doc}/tavreld.service DESTINATION lib/systemd/user)
 install(FILES ${linux_doc}/70-tavrel-uinput.rules DESTINATION lib/udev/rules.d)
+# uinput: loaded at boot, and by the postinst at once with udev told again.
+install(FILES ${linux_doc}/modules-load-tavrel.conf DESTINATION lib/modules-load.d RENAME tavrel.conf)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${linux_doc}/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 install(FILES ${linux_doc}/copyright ${linux_doc}/README-linux-ja-en.txt DESTINATION share/doc/tavrel)
 
 set(CPACK_GENERATOR DEB)

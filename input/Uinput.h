@@ -20,6 +20,7 @@ struct UinputAxis {
   std::uint16_t code = 0;
   std::int32_t minimum = 0;
   std::int32_t maximum = 0;
+  std::int32_t resolution = 0;  // units per millimetre; 0: unknown
   bool operator==(const UinputAxis&) const = default;
 };
 struct UinputSetup {
@@ -61,11 +62,20 @@ std::uint16_t LinuxKeyCode(std::uint16_t virtualKey);
 std::unique_ptr<KeyOutput> CreateUinputKeyOutput(UinputSystem& system, std::string& error,
                                                  std::function<void(std::uint16_t virtualKey)> unmapped);
 
+// A typical 7-inch 800 x 480 panel's active area, for a car unit whose EDID gives no size.
+inline constexpr int DefaultTouchWidthMm = 154;
+inline constexpr int DefaultTouchHeightMm = 86;
+// Touch units per millimetre across a screen of that many millimetres (at least 1).
+std::int32_t TouchResolution(int millimetres);
+
 // "Tavrel touch": multi-touch protocol B with two slots, ABS_MT_POSITION_X/Y and ABS_X/Y in
-// 0..TouchMaximum, INPUT_PROP_DIRECT. Pointer ids are slots; a contact going down gets a new
-// tracking id, an update moves it, and an up frame sets it to -1. The injector's pixels must be
+// 0..TouchMaximum with the resolution of a screen of widthMm x heightMm (so that desktops that
+// match touch screens to outputs by size find the car unit's), INPUT_PROP_DIRECT. Pointer ids are slots; a contact
+// going down gets a new tracking id, an update moves it, and an up frame sets it to -1. The injector's pixels must be
 // touch units (a touch area of 32768 x 32768 at 0, 0). nullptr when the device cannot be made.
-std::unique_ptr<TouchOutput> CreateUinputTouchOutput(UinputSystem& system, std::string& error);
+std::unique_ptr<TouchOutput> CreateUinputTouchOutput(UinputSystem& system, std::string& error,
+                                                     int widthMm = DefaultTouchWidthMm,
+                                                     int heightMm = DefaultTouchHeightMm);
 
 // The touch area that leaves touch units as they are.
 std::unique_ptr<MonitorLookup> CreateCarUnitTouchArea();

@@ -47,6 +47,7 @@ class FileUinputSystem final : public UinputSystem {
       abs.code = axis.code;
       abs.absinfo.minimum = axis.minimum;
       abs.absinfo.maximum = axis.maximum;
+      abs.absinfo.resolution = axis.resolution;
       ok = ok && ::ioctl(fd, UI_SET_ABSBIT, axis.code) == 0 && ::ioctl(fd, UI_ABS_SETUP, &abs) == 0;
     }
     for (std::uint16_t property : setup.properties) ok = ok && ::ioctl(fd, UI_SET_PROPBIT, property) == 0;

@@ -231,16 +231,23 @@ std::unique_ptr<KeyOutput> CreateUinputKeyOutput(UinputSystem& system, std::stri
   return std::make_unique<UinputKeyOutput>(std::move(device), std::move(unmapped));
 }
 
-std::unique_ptr<TouchOutput> CreateUinputTouchOutput(UinputSystem& system, std::string& error) {
+std::int32_t TouchResolution(int millimetres) {
+  if (millimetres <= 0) return 1;
+  return std::max<std::int32_t>(1, (TouchMaximum + 1 + millimetres / 2) / millimetres);
+}
+
+std::unique_ptr<TouchOutput> CreateUinputTouchOutput(UinputSystem& system, std::string& error, int widthMm,
+                                                     int heightMm) {
   UinputSetup setup;
   setup.name = TouchDeviceName;
   setup.keys = {BTN_TOUCH};
-  setup.axes = {{ABS_X, 0, TouchMaximum},
-                {ABS_Y, 0, TouchMaximum},
+  const std::int32_t x = TouchResolution(widthMm), y = TouchResolution(heightMm);
+  setup.axes = {{ABS_X, 0, TouchMaximum, x},
+                {ABS_Y, 0, TouchMaximum, y},
                 {ABS_MT_SLOT, 0, 1},
                 {ABS_MT_TRACKING_ID, 0, 0xFFFF},
-                {ABS_MT_POSITION_X, 0, TouchMaximum},
-                {ABS_MT_POSITION_Y, 0, TouchMaximum}};
+                {ABS_MT_POSITION_X, 0, TouchMaximum, x},
+                {ABS_MT_POSITION_Y, 0, TouchMaximum, y}};
   setup.properties = {INPUT_PROP_DIRECT};
   std::unique_ptr<UinputDevice> device = system.Create(setup, error);
   if (!device) return nullptr;

@@ -34,9 +34,11 @@ struct UinputRig {
 TEST(Uinput, DevicesAreSetUpAsTouchScreenAndKeyboard) {
   UinputRig rig;
   const UinputSetup& t = rig.uinput.devices["Tavrel touch"].setup;
-  EXPECT_THAT(t.axes, ElementsAre(UinputAxis{ABS_X, 0, 32767}, UinputAxis{ABS_Y, 0, 32767},
-                                  UinputAxis{ABS_MT_SLOT, 0, 1}, UinputAxis{ABS_MT_TRACKING_ID, 0, 65535},
-                                  UinputAxis{ABS_MT_POSITION_X, 0, 32767}, UinputAxis{ABS_MT_POSITION_Y, 0, 32767}));
+  // Without a size from the car unit: a 7-inch 800 x 480 panel, 154 x 86 mm.
+  EXPECT_THAT(t.axes,
+              ElementsAre(UinputAxis{ABS_X, 0, 32767, 213}, UinputAxis{ABS_Y, 0, 32767, 381},
+                          UinputAxis{ABS_MT_SLOT, 0, 1}, UinputAxis{ABS_MT_TRACKING_ID, 0, 65535},
+                          UinputAxis{ABS_MT_POSITION_X, 0, 32767, 213}, UinputAxis{ABS_MT_POSITION_Y, 0, 32767, 381}));
   EXPECT_THAT(t.keys, ElementsAre(BTN_TOUCH));
   EXPECT_THAT(t.properties, ElementsAre(INPUT_PROP_DIRECT));
   const UinputSetup& k = rig.uinput.devices["Tavrel keys"].setup;
@@ -45,6 +47,20 @@ TEST(Uinput, DevicesAreSetUpAsTouchScreenAndKeyboard) {
     EXPECT_THAT(k.keys, testing::Contains(key)) << key;
   }
   EXPECT_TRUE(k.axes.empty());
+}
+
+TEST(Uinput, TouchResolutionFollowsTheScreenSize) {
+  RecordingUinput uinput;
+  std::string error;
+  ASSERT_TRUE(CreateUinputTouchOutput(uinput, error, 150, 90));
+  const std::vector<UinputAxis>& axes = uinput.devices["Tavrel touch"].setup.axes;
+  ASSERT_EQ(axes.size(), 6u);
+  EXPECT_EQ(axes[0].resolution, 218);  // 32768 units over 150 mm
+  EXPECT_EQ(axes[1].resolution, 364);  // over 90 mm
+  EXPECT_EQ(axes[4].resolution, 218);
+  EXPECT_EQ(axes[5].resolution, 364);
+  EXPECT_EQ(TouchResolution(0), 1);
+  EXPECT_EQ(TouchResolution(100000), 1);
 }
 
 TEST(Uinput, TapAndDragMoveOneSlotInCarUnitUnits) {

@@ -42,12 +42,18 @@ int LinkIo::ReceiveChunk() {
 
 int LinkIo::SendBytes(const std::uint8_t* bytes, int length) {
   if (flags_.linkActive == 0) return LinkStopped;
+  int sent = 0;
   for (int triesLeft = SendTries;;) {
     if (flags_.hostRunning == 0) return LinkStopped;
     const int ready = waits_.WaitWritable(socket_, ticks_.ms);
     if (ready > 0) {
-      const int n = SendOnce(socket_, bytes, length);
-      return n < 0 ? LinkTimeout : n;
+      // A send that takes part of a frame is finished within the same tries: half a frame
+      // would corrupt the stream, and must never count as sent.
+      const int n = SendOnce(socket_, bytes + sent, length - sent);
+      if (n < 0) return LinkTimeout;
+      sent += n;
+      if (sent >= length) return length;
+      continue;
     }
     if (ready < 0) return LinkSocketError;
     if (--triesLeft == 0) return LinkTimeout;

@@ -34,9 +34,10 @@ class LinkIo : public FrameSender {
   // (never 0), LinkTimeout after ReceiveTries empty waits or when the peer has closed (recv
   // giving 0 counts as an empty wait), LinkStopped or LinkSocketError.
   int ReceiveChunk();
-  // Waits until the socket can take data, then sends all bytes with one send call. Returns
-  // the send call's result (a short count counts as sent), LinkTimeout, LinkStopped or
-  // LinkSocketError.
+  // Waits until the socket can take data, then sends all bytes with one send call; a send
+  // that takes only part of them is followed by more for the rest, within the same tries.
+  // Returns the length once all are sent, LinkTimeout (a failed send, or the tries used up
+  // with bytes left), LinkStopped or LinkSocketError.
   int SendBytes(const std::uint8_t* bytes, int length);
   int SendFrame(const std::uint8_t* bytes, int length) override { return SendBytes(bytes, length); }
   // ReceiveChunk, then the chunk checked as the car unit's reply to handshake step 1, 21 or 22.

@@ -8,17 +8,20 @@
 namespace tavrel {
 namespace {
 
-TEST(DaemonOptions, LinkTcpPortHelpAndErrors) {
+TEST(DaemonOptions, LinkTcpPortHelpVersionAndErrors) {
   struct Case {
     std::vector<std::string> args;
     int port;
     bool help;
     bool error;
+    bool version = false;
   } cases[] = {
       {{"tavreld"}, 0, false, false},
       {{"tavreld", "--link-tcp", "5555"}, 5555, false, false},
       {{"tavreld", "--link-tcp", "65535"}, 65535, false, false},
       {{"tavreld", "--help"}, 0, true, false},
+      {{"tavreld", "--version"}, 0, false, false, true},
+      {{"tavreld", "-V"}, 0, false, true},
       {{"tavreld", "--link-tcp"}, 0, false, true},
       {{"tavreld", "--link-tcp", "0"}, 0, false, true},
       {{"tavreld", "--link-tcp", "65536"}, 0, false, true},
@@ -31,6 +34,7 @@ TEST(DaemonOptions, LinkTcpPortHelpAndErrors) {
     DaemonOptions o = ParseDaemonOptions(c.args);
     EXPECT_EQ(o.linkTcpPort, c.port);
     EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(o.version, c.version);
     EXPECT_EQ(!o.error.empty(), c.error);
   }
 }

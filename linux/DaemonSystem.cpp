@@ -9,51 +9,52 @@
 namespace tavrel {
 namespace {
 
-class NoKeyOutput final : public KeyOutput {
- public:
-  std::uintptr_t MessageExtraInfo() override { return 0; }
-  bool SendKeys(const KeyEvent*, int) override { return false; }
-};
-
-class NoTouchOutput final : public TouchOutput {
- public:
-  void Initialize() override {}
-  bool Inject(int, const TouchContact (&)[2]) override { return false; }
-};
-
-// The uinput devices, or none at all: touch without keys (or keys without touch) would leave
-// the car unit half working without saying so.
-void CreateInput(DaemonSystem& system, ServiceStatusPanel& panel, SupportLog* log) {
+// The uinput devices, both or neither: touch without keys (or keys without touch) would leave
+// the car unit half working without saying so. The touch device's resolution is the car
+// unit's screen as its EDID gives it, read at each try: the screen may be plugged in later.
+InputDevices MakeInput(std::string& error, SupportLog* log) {
   std::unique_ptr<UinputSystem> uinput = CreateUinputSystem();
-  std::string error;
-  system.touch = CreateUinputTouchOutput(*uinput, error);
-  if (system.touch) {
-    system.keys = CreateUinputKeyOutput(*uinput, error, [log](std::uint16_t virtualKey) {
+  int widthMm = DefaultTouchWidthMm, heightMm = DefaultTouchHeightMm;
+  bool sized = CarUnitScreenSize(SysfsRoot(), widthMm, heightMm);
+  InputDevices made;
+  made.touch = CreateUinputTouchOutput(*uinput, error, widthMm, heightMm);
+  if (made.touch) {
+    made.keys = CreateUinputKeyOutput(*uinput, error, [log](std::uint16_t virtualKey) {
       std::fprintf(stderr, "tavreld: key code 0x%02X has no Linux key; nothing sent\n", virtualKey);
       WriteLogLine(log, "input: key code 0x%02X has no Linux key; nothing sent", virtualKey);
     });
   }
-  if (!system.touch || !system.keys) {
-    system.touch = std::make_unique<NoTouchOutput>();
-    system.keys = std::make_unique<NoKeyOutput>();
-    panel.SetNotice("input unavailable (" + error + ")");
-    WriteLogLine(log, "input unavailable: %s", error.c_str());
-  }
+  if (!made.touch || !made.keys) return {};
+  WriteLogLine(log, "input: uinput devices made, the touch screen %d x %d mm (%s)", widthMm, heightMm,
+               sized ? "the car unit's EDID" : "no size from the car unit: a 7-inch panel");
+  return made;
 }
 
 }  // namespace
 
-DaemonSystem CreateDaemonSystem(std::uint16_t linkTcpPort, int rfcommChannel, ServiceStatusPanel& panel,
-                                StatusPanel& status, SharedFlags&, SupportLog* log) {
+DaemonSystem CreateDaemonSystem(const DaemonChoices& choices, ServiceStatusPanel& panel, StatusPanel& status,
+                                const Ticks& ticks, SupportLog* log) {
   DaemonSystem system;
-  CreateInput(system, panel, log);
+  system.input = std::make_unique<RetriedInput>([log](std::string& error) { return MakeInput(error, log); }, ticks,
+                                                [&panel, log, said = std::string()](const std::string& notice) mutable {
+                                                  panel.SetNotice(notice);
+                                                  if (!notice.empty() && said.empty())
+                                                    WriteLogLine(log, "%s", notice.c_str());
+                                                  if (notice.empty() && !said.empty())
+                                                    panel.Note("tavreld: input available");
+                                                  said = notice;
+                                                });
+  system.touch = system.input->Touch();
+  system.keys = system.input->Keys();
   system.touchArea = CreateCarUnitTouchArea();
   system.serialPorts = CreateSerialPortDriver();
   system.clock = CreateUtcClock();
-  system.transport = linkTcpPort ? CreateLoopbackTransport(linkTcpPort)
-                                 : CreateBluezTransport(rfcommChannel, status, [log](const std::string& line) {
-                                     WriteLogLine(log, "host: %s", line.c_str());
-                                   });
+  system.transport =
+      choices.linkTcpPort
+          ? CreateLoopbackTransport(choices.linkTcpPort)
+          : CreateBluezTransport(choices.rfcommChannel, choices.btAuthenticate, status,
+                                 [log](const std::string& line) { WriteLogLine(log, "host: %s", line.c_str()); });
+  system.awake = CreateLogindInhibitor();
   system.monitors = CreateDrmMonitorList(SysfsRoot());
   system.powerActions = CreateLogindPowerActions();
   return system;

@@ -3,9 +3,6 @@
 namespace tavrel {
 namespace {
 
-// The host line's text once the service is offered and the wait for the car unit begins.
-constexpr std::string_view WaitingText = "rfcomm ホスト:\t車載器からの接続待ち...";
-
 int LineIndex(StatusControl control) {
   switch (control) {
     case StatusControl::CarUnitLine: return 0;
@@ -24,19 +21,21 @@ void ServiceStatusPanel::SetText(StatusControl control, std::string_view text) {
   if (lines_[index] == text) return;
   lines_[index] = text;
   notifier_.PrintLine(text);
-  std::string state;
-  if (!ready_ && control == StatusControl::HostLine && text == WaitingText) {
-    ready_ = true;
-    state = "READY=1\n";
-  }
-  SendStatus(std::move(state));
+  SendStatus({});
+}
+
+void ServiceStatusPanel::SetReady() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (ready_) return;
+  ready_ = true;
+  SendStatus("READY=1\n");
 }
 
 void ServiceStatusPanel::SetNotice(std::string_view notice) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (lines_[3] == notice) return;
   lines_[3] = notice;
-  notifier_.PrintLine(notice);
+  if (!notice.empty()) notifier_.PrintLine(notice);
   SendStatus({});
 }
 

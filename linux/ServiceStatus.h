@@ -25,8 +25,9 @@ std::unique_ptr<ServiceNotifier> CreateSystemdNotifier();
 
 // The three status lines of the Windows window, for a service without one: each change goes
 // to standard error, and the three, joined with " | ", to the service manager as STATUS=.
-// READY=1 goes with the first host line that says the service waits for the car unit. The
-// detail text belongs to the window and is dropped. There is no resume button to press: when
+// READY=1 goes once, when the program has started its parts (SetReady): whether a car unit is
+// paired, bluetoothd runs or an adapter exists shows in STATUS=, never in a start that systemd
+// would time out. The detail text belongs to the window and is dropped. There is no resume button to press: when
 // the host gives up waiting it starts the wait again at once.
 class ServiceStatusPanel final : public StatusPanel {
  public:
@@ -39,8 +40,10 @@ class ServiceStatusPanel final : public StatusPanel {
   // A line of tavreld's own (the settings file, a stop), to standard error only.
   void Note(std::string_view line);
   // A lasting condition of tavreld's own (input unavailable): to standard error, and after the
-  // three lines in every STATUS=.
+  // three lines in every STATUS=; an empty one ends it.
   void SetNotice(std::string_view notice);
+  // READY=1 with the status as it stands; once.
+  void SetReady();
   bool Ready() const;
 
  private:

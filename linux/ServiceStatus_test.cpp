@@ -15,30 +15,40 @@ struct RecordingNotifier final : ServiceNotifier {
   std::vector<std::string> states, lines;
 };
 
-TEST(ServiceStatusPanel, ChangedLinesGoToStderrAndJoinedToStatusReadyOnceWaiting) {
+TEST(ServiceStatusPanel, ChangedLinesGoToStderrAndJoinedToStatus) {
   RecordingNotifier notifier;
   SharedFlags flags;
   ServiceStatusPanel panel(notifier, flags);
   panel.SetText(StatusControl::CarUnitLine, "車載器:\t\t[SPH-DA09]");
   panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\tホストの準備中...");
-  EXPECT_FALSE(panel.Ready());
   panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち...");
   panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち...");  // unchanged: nothing
   panel.SetText(StatusControl::DetailText, "x=1\r\ny=2");                             // the window's only
   panel.SetText(StatusControl::LinkLine, "\t\t<リンク完了>");
   panel.SetText(StatusControl::HostLine, "rfcomm ホスト:\t車載器からの接続待ち...\n");
-  EXPECT_TRUE(panel.Ready());
+  EXPECT_FALSE(panel.Ready());  // the wait for the car unit is a status, not the start
   EXPECT_THAT(notifier.lines, testing::ElementsAre("車載器:\t\t[SPH-DA09]", "rfcomm ホスト:\tホストの準備中...",
                                                    "rfcomm ホスト:\t車載器からの接続待ち...", "\t\t<リンク完了>",
                                                    "rfcomm ホスト:\t車載器からの接続待ち...\n"));
   EXPECT_THAT(notifier.states,
               testing::ElementsAre(
                   "STATUS=車載器:\t\t[SPH-DA09]", "STATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\tホストの準備中...",
-                  "READY=1\nSTATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\t車載器からの接続待ち...",
+                  "STATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\t車載器からの接続待ち...",
                   "STATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\t車載器からの接続待ち... | \t\t<リンク完了>",
                   // a line break would end the field: one line always
                   "STATUS=車載器:\t\t[SPH-DA09] | rfcomm ホスト:\t車載器からの接続待ち...  | \t\t<リンク完了>"));
   EXPECT_FALSE(panel.IsWindowVisible());
+}
+
+TEST(ServiceStatusPanel, ReadyOnceWithTheStatusAsItStands) {
+  RecordingNotifier notifier;
+  SharedFlags flags;
+  ServiceStatusPanel panel(notifier, flags);
+  panel.SetReady();  // no car unit, no line yet: ready all the same
+  panel.SetText(StatusControl::CarUnitLine, "車載器:\t\t見つかりません");
+  panel.SetReady();
+  EXPECT_TRUE(panel.Ready());
+  EXPECT_THAT(notifier.states, testing::ElementsAre("READY=1\nSTATUS=", "STATUS=車載器:\t\t見つかりません"));
 }
 
 TEST(ServiceStatusPanel, NoticeFollowsTheLines) {

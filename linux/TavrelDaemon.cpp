@@ -34,7 +34,8 @@ struct TavrelDaemon::Parts {
              handsFree,
              ConnectionWorkerStarter(linkContext),
              [log](const std::string& line) { WriteLogLine(log, "host: %s", line.c_str()); },
-             log},
+             log,
+             system.awake.get()},
         powerWatch(flags, *system.monitors, *system.powerActions, ticks, log) {}
 
   DaemonSystem system;

@@ -6,9 +6,11 @@
 #include "base/Ticks.h"
 #include "base/WorkerThread.h"
 #include "bluetooth/HostTransport.h"
+#include "bluetooth/KeepAwake.h"
 #include "diag/SupportLog.h"
 #include "input/KeyInjector.h"
 #include "input/TouchInjector.h"
+#include "linux/RetriedInput.h"
 #include "power/PowerWatch.h"
 #include "settings/SettingsStore.h"
 #include "vehicle/NmeaWriter.h"
@@ -24,8 +26,12 @@ struct DaemonSystem {
   std::unique_ptr<SerialPortDriver> serialPorts;
   std::unique_ptr<UtcClock> clock;
   std::unique_ptr<HostTransport> transport;
+  // Held by the host thread from a link's start to its end.
+  std::unique_ptr<KeepAwake> awake;
   std::unique_ptr<MonitorList> monitors;
   std::unique_ptr<PowerActions> powerActions;
+  // Gives keys and touch their uinput devices once /dev/uinput can be opened.
+  std::unique_ptr<RetriedInput> input;
 };
 
 // tavreld's link side and power watch, brought up and down in the order of the Windows main

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/SupportLogStart.h"
 #include "diag/LoggedStatusPanel.h"
+#include "diag/SupportLogStart.h"
 #include "diag/SystemFacts.h"
 #include "linux/DaemonOptions.h"
 #include "linux/DaemonSystem.h"
 #include "linux/ServiceStatus.h"
 #include "linux/SettingsLocation.h"
 #include "linux/TavrelDaemon.h"
+#include "res/version.h"
 #include "settings/AppConfig.h"
 #include "settings/DefaultSettings.h"
 
@@ -60,9 +61,11 @@ int Run(const DaemonOptions& options) {
 
   bool clean = true;
   {
-    TavrelDaemon daemon(CreateDaemonSystem(options.linkTcpPort, rfcommChannel, panel, status, flags, log.get()), flags,
-                        ticks, status, log.get());
+    DaemonChoices choices{options.linkTcpPort, rfcommChannel, ReadBtAuthenticate(*settings) > 0};
+    TavrelDaemon daemon(CreateDaemonSystem(choices, panel, status, ticks, log.get()), flags, ticks, status, log.get());
     daemon.Start(*settings);
+    // Started: the car unit, bluetoothd and the adapter may come later; their state is STATUS=.
+    panel.SetReady();
     int signal = 0;
     sigwait(&stopSignals, &signal);
     notifier->Notify("STOPPING=1");
@@ -92,6 +95,10 @@ int main(int argc, char** argv) {
   tavrel::DaemonOptions options = tavrel::ParseDaemonOptions(std::vector<std::string>(argv, argv + argc));
   if (options.help) {
     std::fputs(tavrel::DaemonUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("tavreld %s\n", TAVREL_VERSION_TEXT);
     return 0;
   }
   if (!options.error.empty()) {

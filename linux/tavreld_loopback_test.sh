@@ -11,14 +11,9 @@ sim=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
 
-work=$(mktemp -d)
+tavrel_temp_work  # the one clean-up ends every process in tavrel_pids and removes the folder
+work=$tavrel_work
 daemon_pid=
-cleanup() {
-  [ -n "$daemon_pid" ] && kill -9 "$daemon_pid" 2>/dev/null
-  tavrel_cleanup
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # start_daemon <name> <args...>: tavreld in the background with its own notify socket.
 start_daemon() {
@@ -30,6 +25,7 @@ start_daemon() {
   tavrel_wait 100 test -S "$work/notify.sock" || fail "no notify socket"
   NOTIFY_SOCKET=$work/notify.sock "$tavreld" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null &
   daemon_pid=$!
+  tavrel_pids+=($daemon_pid)
 }
 
 # stop_daemon <signal> <name>: the signal, then exit code 0 within five seconds.
@@ -93,7 +89,8 @@ waiting_again() { grep '^STATUS=' "$work/linked.notify" | tail -1 | grep -q '接
 tavrel_wait 100 waiting_again ||
   fail "no new wait after the link: $(grep '^STATUS=' "$work/linked.notify" | tail -1)"
 if [ ! -e /dev/uinput ]; then
-  grep -q '^STATUS=.*input unavailable (/dev/uinput: ' "$work/linked.notify" || fail "STATUS= does not say input is unavailable"
+  grep -q '^STATUS=.*input unavailable (/dev/uinput: .*); trying again every 10 s' "$work/linked.notify" ||
+    fail "STATUS= does not say input is unavailable and tried again"
   grep -q '^input unavailable (/dev/uinput: ' "$work/linked.err" || fail "standard error does not say input is unavailable"
 fi
 for n in 1 2; do
@@ -113,9 +110,12 @@ done
 stop_daemon TERM linked
 log=$XDG_CONFIG_HOME/tavrel/tavrel.log
 for want in 'settings: \[config\] nmea_send_comm1=' 'settings: \[config\] rfcomm_channel=22' 'link start: 0000:7f000001' \
-  'link end: ' 'tavreld stops (SIGTERM)' 'input unavailable: /dev/uinput' 'tavreld ends'; do
+  'link end: ' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
   grep -q "$want" "$log" 2>/dev/null || fail "support log has no line '$want'"
 done
+# Tried again every 10 s, said in the log once.
+[ -e /dev/uinput ] || [ "$(grep -c 'input unavailable' "$log")" = 1 ] ||
+  fail "the support log says input is unavailable more than once: $(grep 'input unavailable' "$log")"
 
 if [ $failures -ne 0 ]; then
   echo "--- tavreld stderr"; cat "$work/linked.err" 2>/dev/null | tail -20

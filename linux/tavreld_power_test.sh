@@ -9,14 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
 py=/usr/bin/python3  # Debian's, which has python3-dbusmock
 
-work=$(mktemp -d)
+tavrel_temp_work  # the one clean-up ends every process in tavrel_pids and removes the folder
+work=$tavrel_work
 daemon_pid=
-cleanup() {
-  [ -n "$daemon_pid" ] && kill -9 "$daemon_pid" 2>/dev/null
-  tavrel_cleanup
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 sed "s|@BUS_SOCKET@|$work/bus|" "$here/../bluetooth/testing/system_bus.conf.in" >"$work/bus.conf"
 dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$work/dbus.log" 2>&1 </dev/null &
@@ -45,6 +40,7 @@ for case in "1 PowerOff" "2 Hibernate" "3 Suspend"; do
   rm -f "$XDG_CONFIG_HOME/tavrel/tavrel.log"
   "$tavreld" --link-tcp "$(tavrel_free_port)" >"$work/out" 2>"$work/err" </dev/null &
   daemon_pid=$!
+  tavrel_pids+=($daemon_pid)
   tavrel_wait 100 grep -q 'power watch: car unit monitor seen' "$XDG_CONFIG_HOME/tavrel/tavrel.log" 2>/dev/null ||
     fail "mode $mode: monitor not seen"
   grep -qw "$method" "$work/logind.log" && fail "mode $mode: $method while the monitor is there"

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <iterator>
 #include <systemd/sd-bus.h>
 
 #include "power/SystemPower.h"
@@ -27,24 +29,33 @@ bool ParseMode(const std::string& mode, MonitorRect& monitor) {
   return true;
 }
 
+// Every connector directory (card<N>-<connector>; card<N> alone is the device) that is
+// connected.
+std::vector<std::string> ConnectedConnectors(const std::string& folder) {
+  std::vector<std::string> connectors;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return connectors;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.rfind("card", 0) != 0 || name.find('-') == std::string::npos) continue;
+    std::string connector = folder + "/" + name;
+    if (FirstLine(connector + "/status") == "connected") connectors.push_back(connector);
+  }
+  ::closedir(dir);
+  std::sort(connectors.begin(), connectors.end());
+  return connectors;
+}
+
 class DrmMonitorList final : public MonitorList {
  public:
   explicit DrmMonitorList(std::string root) : folder_(std::move(root) + "/class/drm") {}
 
   std::vector<MonitorRect> Monitors() override {
     std::vector<MonitorRect> monitors;
-    DIR* dir = ::opendir(folder_.c_str());
-    if (!dir) return monitors;
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      // Connectors are card<N>-<connector>; card<N> alone is the device.
-      if (name.rfind("card", 0) != 0 || name.find('-') == std::string::npos) continue;
-      std::string connector = folder_ + "/" + name;
-      if (FirstLine(connector + "/status") != "connected") continue;
+    for (const std::string& connector : ConnectedConnectors(folder_)) {
       MonitorRect monitor;
       if (ParseMode(FirstLine(connector + "/modes"), monitor)) monitors.push_back(monitor);
     }
-    ::closedir(dir);
     return monitors;
   }
 
@@ -105,6 +116,27 @@ std::unique_ptr<MonitorList> CreateDrmMonitorList(const std::string& sysfsRoot) 
 std::string SysfsRoot() {
   const char* root = std::getenv("TAVREL_SYSFS_ROOT");
   return root && root[0] ? root : "/sys";
+}
+
+bool EdidScreenSize(const std::vector<std::uint8_t>& edid, int& widthMm, int& heightMm) {
+  static const std::uint8_t Header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  if (edid.size() < 128 || !std::equal(std::begin(Header), std::end(Header), edid.begin())) return false;
+  // Either byte 0 means no size (an aspect ratio, or a projector): nothing to go by.
+  if (edid[21] == 0 || edid[22] == 0) return false;
+  widthMm = edid[21] * 10;
+  heightMm = edid[22] * 10;
+  return true;
+}
+
+bool CarUnitScreenSize(const std::string& sysfsRoot, int& widthMm, int& heightMm) {
+  for (const std::string& connector : ConnectedConnectors(sysfsRoot + "/class/drm")) {
+    MonitorRect monitor;
+    if (!ParseMode(FirstLine(connector + "/modes"), monitor) || !IsCarUnitMonitor(monitor)) continue;
+    std::ifstream file(connector + "/edid", std::ios::binary);
+    std::vector<std::uint8_t> edid((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (EdidScreenSize(edid, widthMm, heightMm)) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<PowerActions> CreateLogindPowerActions() { return std::make_unique<LogindPowerActions>(); }

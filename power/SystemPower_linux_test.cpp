@@ -54,5 +54,46 @@ TEST(DrmMonitorList, NoDrmFolderNoMonitors) {
   EXPECT_TRUE(CreateDrmMonitorList(empty.Path().string())->Monitors().empty());
 }
 
+// The touch device's resolution comes from the car unit's own EDID: bytes 21 and 22 in
+// centimetres, on the connector whose first mode is a car unit's; nothing else counts.
+TEST(CarUnitScreenSize, FromTheCarUnitConnectorsEdid) {
+  auto edid = [](int widthCm, int heightCm) {
+    std::string bytes(128, '\0');
+    const char header[8] = {0, '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', 0};
+    bytes.replace(0, 8, header, 8);
+    bytes[21] = static_cast<char>(widthCm);
+    bytes[22] = static_cast<char>(heightCm);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string carEdid;
+    bool found;
+    int width, height;
+  } cases[] = {
+      {"a 7-inch car unit", edid(15, 9), true, 150, 90},
+      {"no size (aspect ratio only)", edid(0, 0), false, 0, 0},
+      {"height unknown", edid(15, 0), false, 0, 0},
+      {"not an EDID", std::string(128, 'x'), false, 0, 0},
+      {"a short block", edid(15, 9).substr(0, 64), false, 0, 0},
+      {"no edid file", "", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSysfs sysfs;
+    sysfs.Connector("card0-eDP-1", "connected", "1920x1080\n");  // the PC's own screen comes first
+    testing::TempFolder::WriteBytes((sysfs.folder.Path() / "class/drm/card0-eDP-1/edid").string(), edid(34, 19));
+    sysfs.Connector("card0-HDMI-A-1", "connected", "800x480\n");
+    if (!c.carEdid.empty())
+      testing::TempFolder::WriteBytes((sysfs.folder.Path() / "class/drm/card0-HDMI-A-1/edid").string(), c.carEdid);
+    int width = 0, height = 0;
+    EXPECT_EQ(CarUnitScreenSize(sysfs.folder.Path().string(), width, height), c.found);
+    if (c.found) {
+      EXPECT_EQ(width, c.width);
+      EXPECT_EQ(height, c.height);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

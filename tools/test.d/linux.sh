@@ -36,9 +36,27 @@ grep -qx "Version: $version" <<<"$info" || fail "Version: $info"
 grep -qx "Architecture: amd64" <<<"$info" || fail "Architecture: $info"
 grep -q "libsystemd0" <<<"$info" || fail "Depends: $info"
 unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/systemd/user/tavreld.service)
-for want in Type=notify Restart=on-failure ExecStart=/usr/bin/tavreld WantedBy=graphical-session.target; do
+for want in Type=notify Restart=on-failure ExecStart=/usr/bin/tavreld WantedBy=default.target; do
   grep -qx "$want" <<<"$unit" || fail "the unit has no $want"
 done
+# The unit as systemd reads it: started with any user session, desktop or none, and nothing
+# for systemd-analyze to say (the program at the built one's path, the only change).
+grep -q graphical-session <<<"$unit" && fail "the unit waits for a graphical session"
+verify=$(mktemp -d)
+mkdir -m 700 "$verify/run"
+sed "s|^ExecStart=/usr/bin/tavreld\$|ExecStart=$root/build/linux/tavreld|" <<<"$unit" >"$verify/tavreld.service"
+said=$(cd "$verify" && XDG_RUNTIME_DIR=$verify/run systemd-analyze verify --user ./tavreld.service 2>&1) ||
+  fail "systemd-analyze verify --user failed"
+[ -z "$said" ] || fail "systemd-analyze verify --user: $said"
+rm -rf "$verify"
+# uinput: loaded at boot, and at once by the postinst, with udev told again.
+[ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/modules-load.d/tavrel.conf | grep -v '^#')" = uinput ] ||
+  fail "no modules-load.d/tavrel.conf with uinput"
+postinst=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst) || fail "the package has no postinst"
+grep -q '^  modprobe uinput' <<<"$postinst" && grep -q 'udevadm trigger --action=change --sysname-match=uinput' <<<"$postinst" ||
+  fail "the postinst does not load uinput and trigger udev: $postinst"
+dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst | grep -q '^-rwxr-xr-x' || fail "the postinst is not executable"
+build/linux/tavreld --version | grep -qx "tavreld $version" || fail "tavreld --version: $(build/linux/tavreld --version)"
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/udev/rules.d/70-tavrel-uinput.rules |
   grep -q 'KERNEL=="uinput".*TAG+="uaccess"' || fail "the udev rule does not give the seat /dev/uinput"
 readelf -d build/linux/tavreld | grep NEEDED | grep -qv 'libsystemd\|libstdc++\|libm\.\|libgcc_s\|libc\.' &&

@@ -1,4 +1,4 @@
-#include "app/SupportLogStart.h"
+#include "diag/SupportLogStart.h"
 
 #include "res/version.h"
 #include "settings/SettingsLines.h"
