@@ -1,6 +1,7 @@
 // The program's start: the application object, which carries out an autostart command, or
 // fixes the settings file and runs the main dialog. Windows only.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -9,10 +10,12 @@
 
 #include "app/CommandLine.h"
 #include "app/MainDlg_win32.h"
+#include "app/QuitCommand_win32.h"
 #include "app/SingleInstance_win32.h"
 #include "app/SupportLogStart.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
+#include "base/SystemLibrary_win32.h"
 #include "base/WideText.h"
 #include "settings/DefaultSettings.h"
 #include "settings/SettingsPath.h"
@@ -47,10 +50,14 @@ class CTavrel_host_winApp {
   BOOL InitInstance() {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    if (options_.quit) {
+      exitCode_ = QuitRunningCopies();
+      return FALSE;
+    }
     if (options_.autostart != AutostartRequest::None) {
       AutostartOutcome outcome = RunAutostartCommand(options_.autostart, *CreateLogonTask(LogonTaskName));
       if (!outcome.message.empty()) {
-        UINT icon = outcome.exitCode == 2 ? MB_ICONWARNING : MB_ICONERROR;
+        UINT icon = outcome.exitCode == 1 ? MB_ICONERROR : MB_ICONWARNING;
         ::MessageBoxW(nullptr, Widen(outcome.message).c_str(), L"Tavrel", MB_OK | icon);
       }
       exitCode_ = outcome.exitCode;
@@ -70,6 +77,12 @@ class CTavrel_host_winApp {
     SupportLogFile* log = StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), ReadSystemFacts(),
                                           CreateLogClock(), CreateLogFile())
                               .release();
+    if (log) {
+      // The Task Scheduler may take its time: the start does not wait for it.
+      std::thread([log] {
+        for (const std::string& line : ProgramPlaceLogLines(*CreateLogonTask(LogonTaskName))) log->Write(line);
+      }).detach();
+    }
 
     RunMainDialog(instance_, iniPath, options_, log);
     if (log) {
@@ -92,6 +105,8 @@ class CTavrel_host_winApp {
 }  // namespace tavrel
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // First of all: no DLL from the program's folder, which may be writable.
+  tavrel::RestrictDllSearchToSystem32();
   static tavrel::CTavrel_host_winApp theApp(instance,
                                             tavrel::ParseCommandLine(tavrel::SplitCommandLine(::GetCommandLineW())));
   theApp.InitInstance();
