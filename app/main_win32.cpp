@@ -37,6 +37,16 @@ std::vector<std::string> SplitCommandLine(const wchar_t* commandLine) {
   return args;
 }
 
+// Whether a message box would reach a user: not in session 0 or a service's hidden window
+// station, as when an installer runs "--autostart off" with its own rights, where a message
+// box would wait for ever for an OK no one can give.
+bool UserCanSeeMessages() {
+  USEROBJECTFLAGS flags = {};
+  HWINSTA station = ::GetProcessWindowStation();
+  return station && ::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) &&
+         (flags.dwFlags & WSF_VISIBLE);
+}
+
 class CTavrel_host_winApp {
  public:
   CTavrel_host_winApp(HINSTANCE instance, StartOptions options) : instance_(instance), options_(options) {}
@@ -56,7 +66,7 @@ class CTavrel_host_winApp {
     }
     if (options_.autostart != AutostartRequest::None) {
       AutostartOutcome outcome = RunAutostartCommand(options_.autostart, *CreateLogonTask(LogonTaskName));
-      if (!outcome.message.empty()) {
+      if (!outcome.message.empty() && UserCanSeeMessages()) {
         UINT icon = outcome.exitCode == 1 ? MB_ICONERROR : MB_ICONWARNING;
         ::MessageBoxW(nullptr, Widen(outcome.message).c_str(), L"Tavrel", MB_OK | icon);
       }

@@ -64,3 +64,8 @@ set(CPACK_TAVREL_SIGN_FILE ${CMAKE_CURRENT_LIST_DIR}/SignFile.cmake)
 set(CPACK_TAVREL_SIGN_URL "${TAVREL_SIGN_URL}")
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackagePostBuild.cmake)
 include(CPack)
+
+# The installer under Wine: built from the package folder, installed, upgraded and removed.
+add_test(NAME installer_msi COMMAND bash ${CMAKE_SOURCE_DIR}/installer/msi_test.sh ${package_dir}
+                                    $<TARGET_FILE:winprobe> "${CPACK_TAVREL_MSI_PYTHON}" ${PROJECT_VERSION})
+set_tests_properties(installer_msi PROPERTIES TIMEOUT 600)
