@@ -69,3 +69,9 @@ include(CPack)
 add_test(NAME installer_msi COMMAND bash ${CMAKE_SOURCE_DIR}/installer/msi_test.sh ${package_dir}
                                     $<TARGET_FILE:winprobe> "${CPACK_TAVREL_MSI_PYTHON}" ${PROJECT_VERSION})
 set_tests_properties(installer_msi PROPERTIES TIMEOUT 600)
+
+# Signing with a throwaway certificate: the program and the installer, as the package step does.
+add_test(NAME installer_signing COMMAND bash ${CMAKE_SOURCE_DIR}/installer/signing_test.sh ${CMAKE_SOURCE_DIR}
+                                        $<TARGET_FILE:tavrel> "${CPACK_TAVREL_MSI_PYTHON}" ${PROJECT_VERSION}
+                                        "${TAVREL_WIXL}" ${TAVREL_MINGW_COPYRIGHT} ${TAVREL_GCC_COPYRIGHT})
+set_tests_properties(installer_signing PROPERTIES TIMEOUT 300)
