@@ -6,7 +6,8 @@
 # (a relay trace), registers its logon task, and a copy in the user's profile is refused
 # (exit code 3); the newer MSI quits the running copy and replaces the older one in place,
 # keeping the task and the settings; "msiexec /x /qn" quits the running copy, removes the
-# files, the shortcut, the entry and the task, and keeps the settings.
+# files, the shortcut, the entry and the task, and keeps the settings and the support log,
+# which says the installed copy is protected.
 #
 # usage: msi_test.sh <package folder> <winprobe.exe> <python with olefile> <version>
 set -u
@@ -144,6 +145,9 @@ expect "entry version after the upgrade" "$(value DisplayVersion "$(entry "$code
 [ -f "$task_file" ] || echo "note: Wine's upgrade removed the logon task: it does not set UPGRADINGPRODUCTCODE"
 [ -f "$settings_dir/tavrel_config.ini" ] || fail "the upgrade removed the settings"
 
+# The support log from the next start on: it says whether the installed copy is protected.
+sed -i 's/^\[config\]\(\r\?\)$/[config]\1\ndiag_log=1\1/' "$settings_dir/tavrel_config.ini"
+
 echo "== the removal that a major upgrade runs (UPGRADINGPRODUCTCODE set) keeps the task"
 timeout -k 5 120 wine "$program" --autostart on >"$tavrel_work/autostart.out" 2>&1 </dev/null ||
   fail "the upgraded program could not register its task"
@@ -163,6 +167,8 @@ expect "the running copy during the removal" "$ended" 0
 [ -z "$(entry "$code_new")" ] || fail "the uninstall entry stays after the removal"
 [ -e "$task_file" ] && fail "the logon task stays after the removal"
 [ -f "$settings_dir/tavrel_config.ini" ] || fail "the removal took the settings"
+grep -qF 'autostart: this copy'"'"'s folder is protected: C:\Program Files\Tavrel\tavrel.exe' "$settings_dir/tavrel.log" ||
+  fail "the support log does not say that the installed copy is protected (or the removal took it)"
 
 if [ $failures -gt 0 ]; then
   echo "--- msiexec output"; cat "$tavrel_work/msiexec.out"
