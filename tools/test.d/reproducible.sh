@@ -148,7 +148,7 @@ python=$(sed -n 's/^_\?Python3_EXECUTABLE:[A-Z]*=//p' "$tree_b/build/windows/CMa
 toolchain=("CMake $(cmake --version | sed -n '1s/^cmake version //p')"
            "$("${python:-python3}" -c 'import sys, zlib; print("Python %d.%d with zlib %s" % (sys.version_info[:2] + (zlib.ZLIB_RUNTIME_VERSION,)))')")
 if command -v dpkg-query >/dev/null; then
-  for package in g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev; do
+  for package in g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wixl python3-olefile; do
     toolchain+=("$package $(dpkg-query -W -f='${Version}' "$package")")
   done
 fi
