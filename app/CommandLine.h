@@ -14,6 +14,8 @@ struct StartOptions {
   std::uint16_t linkTcpPort = 0;
   // "--autostart on|off": register or remove the logon task, then end without a window.
   AutostartRequest autostart = AutostartRequest::None;
+  // "--quit": end every running copy, then end without a window.
+  bool quit = false;
 };
 
 // The program's arguments, the first being the program itself.

@@ -58,4 +58,12 @@ TEST(CommandLine, AutostartRequest) {
 }
 
 }  // namespace
+TEST(CommandLine, Quit) {
+  EXPECT_TRUE(ParseCommandLine({"tavrel.exe", "--quit"}).quit);
+  EXPECT_TRUE(ParseCommandLine({"tavrel.exe", "--link-tcp", "5000", "--quit"}).quit);
+  EXPECT_FALSE(ParseCommandLine({"tavrel.exe"}).quit);
+  EXPECT_FALSE(ParseCommandLine({"--quit"}).quit);  // the program's own name is not an option
+  EXPECT_FALSE(ParseCommandLine({"tavrel.exe", "--quit-now"}).quit);
+}
+
 }  // namespace tavrel

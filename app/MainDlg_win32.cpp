@@ -10,6 +10,7 @@
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
 #include "app/PowerBroadcast_win32.h"
+#include "app/QuitCommand_win32.h"
 #include "app/ShellOpen_win32.h"
 #include "app/SingleInstance_win32.h"
 #include "app/StatusMailbox.h"
@@ -249,6 +250,10 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
   }
   if (message == ShowFirstCopyMessage()) {
     OnShowFirstCopy();
+    return true;
+  }
+  if (message == QuitCopyMessage()) {  // "tavrel.exe --quit", as from an installer: Yes in the quit prompt
+    EndDialog(0);
     return true;
   }
   return false;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/QuitCommand_win32.h"
 #include "app/SingleInstance_win32.h"
 #include "diag/testing/RecordingSupportLog.h"
 
@@ -92,6 +93,8 @@ TEST(ShellMessages, TheShellsAndTheSecondCopysMessagesAreLetThroughToTheElevated
   EXPECT_EQ(filterCalls, (std::vector<std::string>{
                              "4660 " + std::to_string(TaskbarCreatedMessage()) + " 1 null",  // MSGFLT_ALLOW
                              "4660 " + std::to_string(ShowFirstCopyMessage()) + " 1 null",
+                             // "tavrel.exe --quit" from an installer's custom action, not elevated
+                             "4660 " + std::to_string(QuitCopyMessage()) + " 1 null",
                          }));
 }
 

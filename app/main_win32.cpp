@@ -1,6 +1,7 @@
 // The program's start: the application object, which carries out an autostart command, or
 // fixes the settings file and runs the main dialog. Windows only.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -9,9 +10,11 @@
 
 #include "app/CommandLine.h"
 #include "app/MainDlg_win32.h"
+#include "app/QuitCommand_win32.h"
 #include "app/SingleInstance_win32.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
+#include "base/SystemLibrary_win32.h"
 #include "base/WideText.h"
 #include "diag/SupportLogStart.h"
 #include "settings/DefaultSettings.h"
@@ -34,6 +37,16 @@ std::vector<std::string> SplitCommandLine(const wchar_t* commandLine) {
   return args;
 }
 
+// Whether a message box would reach a user: not in session 0 or a service's hidden window
+// station, as when an installer runs "--autostart off" with its own rights, where a message
+// box would wait for ever for an OK no one can give.
+bool UserCanSeeMessages() {
+  USEROBJECTFLAGS flags = {};
+  HWINSTA station = ::GetProcessWindowStation();
+  return station && ::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr) &&
+         (flags.dwFlags & WSF_VISIBLE);
+}
+
 class CTavrel_host_winApp {
  public:
   CTavrel_host_winApp(HINSTANCE instance, StartOptions options) : instance_(instance), options_(options) {}
@@ -47,10 +60,14 @@ class CTavrel_host_winApp {
   BOOL InitInstance() {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    if (options_.quit) {
+      exitCode_ = QuitRunningCopies();
+      return FALSE;
+    }
     if (options_.autostart != AutostartRequest::None) {
       AutostartOutcome outcome = RunAutostartCommand(options_.autostart, *CreateLogonTask(LogonTaskName));
-      if (!outcome.message.empty()) {
-        UINT icon = outcome.exitCode == 2 ? MB_ICONWARNING : MB_ICONERROR;
+      if (!outcome.message.empty() && UserCanSeeMessages()) {
+        UINT icon = outcome.exitCode == 1 ? MB_ICONERROR : MB_ICONWARNING;
         ::MessageBoxW(nullptr, Widen(outcome.message).c_str(), L"Tavrel", MB_OK | icon);
       }
       exitCode_ = outcome.exitCode;
@@ -70,6 +87,12 @@ class CTavrel_host_winApp {
     SupportLogFile* log = StartSupportLog(iniPath, ReadAppConfig(*CreateSettingsStore(iniPath)), ReadSystemFacts(),
                                           CreateLogClock(), CreateLogFile())
                               .release();
+    if (log) {
+      // The Task Scheduler may take its time: the start does not wait for it.
+      std::thread([log] {
+        for (const std::string& line : ProgramPlaceLogLines(*CreateLogonTask(LogonTaskName))) log->Write(line);
+      }).detach();
+    }
 
     RunMainDialog(instance_, iniPath, options_, log);
     if (log) {
@@ -92,6 +115,8 @@ class CTavrel_host_winApp {
 }  // namespace tavrel
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // First of all: no DLL from the program's folder, which may be writable.
+  tavrel::RestrictDllSearchToSystem32();
   static tavrel::CTavrel_host_winApp theApp(instance,
                                             tavrel::ParseCommandLine(tavrel::SplitCommandLine(::GetCommandLineW())));
   theApp.InitInstance();

@@ -22,7 +22,57 @@ const char* FailureReason(TaskStatus status) {
   }
 }
 
+const char* PlaceText(ProgramPlace place) {
+  switch (place) {
+    case ProgramPlace::Protected: return "protected";
+    case ProgramPlace::InsideProfile: return "not protected (inside the user's profile)";
+    case ProgramPlace::WritableByOthers: return "not protected (users without elevation may change it)";
+    case ProgramPlace::Unknown: break;
+  }
+  return "not protected (its access rights cannot be read)";
+}
+
+// The program the task's command starts: the command without its quotes.
+std::string CommandProgram(std::string_view command) {
+  while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
+  while (!command.empty() && command.back() == ' ') command.remove_suffix(1);
+  if (command.size() >= 2 && command.front() == '"' && command.back() == '"')
+    command = command.substr(1, command.size() - 2);
+  return std::string(command);
+}
+
 }  // namespace
+
+std::string UnprotectedPlaceMessage(ProgramPlace place) {
+  const char* why = nullptr;
+  switch (place) {
+    case ProgramPlace::Protected: return {};
+    case ProgramPlace::InsideProfile:
+      why = "tavrel.exe がユーザーのフォルダー (デスクトップ、ダウンロード、ドキュメントなど) の中にあります。";
+      break;
+    case ProgramPlace::WritableByOthers: why = "tavrel.exe のフォルダーは、管理者でないユーザーも変更できます。"; break;
+    case ProgramPlace::Unknown: why = "tavrel.exe のフォルダーのアクセス許可を確認できません。"; break;
+  }
+  return std::string(why) + "\r\n" +
+         "管理者の権限なしで置き換えられる場所からは、自動起動を登録できません。\r\n"
+         "インストーラー (MSI) で Program Files の Tavrel フォルダーにインストールし、そこから登録してください。";
+}
+
+std::vector<std::string> ProgramPlaceLogLines(LogonTask& task) {
+  std::vector<std::string> lines;
+  const std::string self = task.ProgramPath();
+  lines.push_back(std::string("autostart: this copy's folder is ") + PlaceText(task.PlaceOf(self)) + ": " + self);
+  std::string command;
+  if (task.Find(command) != TaskOk) return lines;
+  const std::string program = CommandProgram(command);
+  if (program.empty()) return lines;
+  const ProgramPlace place = task.PlaceOf(program);
+  if (place != ProgramPlace::Protected) {
+    lines.push_back(std::string("autostart: the logon task starts a copy that is ") + PlaceText(place) +
+                    ", left as it is: " + program);
+  }
+  return lines;
+}
 
 std::string AutostartFailureMessage(bool on, TaskStatus status) {
   char code[24];
@@ -32,11 +82,7 @@ std::string AutostartFailureMessage(bool on, TaskStatus status) {
 }
 
 bool StartsThisProgram(const std::string& taskCommand, const std::string& programPath) {
-  std::string_view command = taskCommand;
-  while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
-  while (!command.empty() && command.back() == ' ') command.remove_suffix(1);
-  if (command.size() >= 2 && command.front() == '"' && command.back() == '"')
-    command = command.substr(1, command.size() - 2);
+  const std::string command = CommandProgram(taskCommand);
   // Windows paths ignore case. Letters beyond ASCII are compared as they stand.
   auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return !command.empty() && command.size() == programPath.size() &&
@@ -53,6 +99,10 @@ AutostartState ReadAutostartState(LogonTask& task) {
 bool AutostartIsOn(LogonTask& task) { return ReadAutostartState(task) == AutostartState::ThisCopy; }
 
 AutostartOutcome SetAutostart(LogonTask& task, bool on) {
+  if (on) {
+    std::string refusal = UnprotectedPlaceMessage(task.PlaceOf(task.ProgramPath()));
+    if (!refusal.empty()) return {3, refusal};
+  }
   TaskStatus status = on ? task.Register() : task.Remove();
   if (status == TaskOk || (!on && IsAbsent(status))) return {};
   return {1, AutostartFailureMessage(on, status)};

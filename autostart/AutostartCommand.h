@@ -2,6 +2,7 @@
 // Start at logon: the command line's "--autostart on|off" and the notification-area menu's
 // item, over the logon task.
 #include <string>
+#include <vector>
 
 #include "autostart/LogonTask.h"
 
@@ -16,7 +17,8 @@ enum class AutostartRequest {
 };
 
 // The result of an autostart command: the process's exit code (0 success, 1 the Task
-// Scheduler failed, 2 a usage error) and, unless empty, a message for the user.
+// Scheduler failed, 2 a usage error, 3 a copy the task may not start) and, unless empty, a
+// message for the user.
 struct AutostartOutcome {
   int exitCode = 0;
   std::string message;
@@ -42,8 +44,16 @@ AutostartState ReadAutostartState(LogonTask& task);
 // Whether the logon task starts this copy; false too when the Task Scheduler cannot tell.
 bool AutostartIsOn(LogonTask& task);
 
-// Registers (on) or removes (off) the logon task. Repeating either is harmless: on replaces
-// the task, off without a task succeeds.
+// Why the logon task may not start the program in that place, and where to install it instead;
+// empty for a protected place.
+std::string UnprotectedPlaceMessage(ProgramPlace place);
+
+// The support log's lines at start: whether this copy's folder is protected, and a task that
+// starts a copy that is not (left as it is).
+std::vector<std::string> ProgramPlaceLogLines(LogonTask& task);
+
+// Registers (on) or removes (off) the logon task; on refuses a copy that is not protected. Repeating either is
+// harmless: on replaces the task, off without a task succeeds.
 AutostartOutcome SetAutostart(LogonTask& task, bool on);
 
 // The command line's request carried out; None does nothing and succeeds.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +36,12 @@ class FakeLogonTask : public LogonTask {
     return TaskOk;
   }
   std::string ProgramPath() override { return ThisProgram; }
+  // Where each program lies; anything not named is protected.
+  std::map<std::string, ProgramPlace> places;
+  ProgramPlace PlaceOf(const std::string& programPath) override {
+    auto found = places.find(programPath);
+    return found == places.end() ? ProgramPlace::Protected : found->second;
+  }
   TaskStatus Register() override {
     calls++;
     if (failure != TaskOk) return failure;
@@ -179,6 +186,70 @@ TEST(AutostartCommand, MenuItemSwitchesAndShowsWhy) {
     task.failure = TaskOk;
     EXPECT_EQ(AutostartIsOn(task), c.startsThisCopyAfter);
   }
+}
+
+// The logon task starts its program elevated without a prompt: a copy that a program without
+// elevation could replace is refused, from the command line and from the menu alike, and a
+// task already there is left as it is.
+TEST(AutostartCommand, RefusesACopyThatIsNotProtected) {
+  const std::string common =
+      "\r\n管理者の権限なしで置き換えられる場所からは、自動起動を登録できません。\r\n"
+      "インストーラー (MSI) で Program Files の Tavrel フォルダーにインストールし、そこから登録してください。";
+  struct Case {
+    ProgramPlace place;
+    const char* why;
+  } cases[] = {
+      {ProgramPlace::InsideProfile,
+       "tavrel.exe がユーザーのフォルダー (デスクトップ、ダウンロード、ドキュメントなど) の中にあります。"},
+      {ProgramPlace::WritableByOthers, "tavrel.exe のフォルダーは、管理者でないユーザーも変更できます。"},
+      {ProgramPlace::Unknown, "tavrel.exe のフォルダーのアクセス許可を確認できません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakeLogonTask task;
+    task.places[ThisProgram] = c.place;
+    AutostartOutcome outcome = RunAutostartCommand(AutostartRequest::On, task);
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_EQ(outcome.message, c.why + common);
+    EXPECT_FALSE(task.registered);
+
+    task.registered = true;  // registered earlier: the menu refuses to replace it, off still works
+    task.command = "D:\\old\\tavrel.exe";
+    EXPECT_EQ(SwitchAutostart(task, AutostartState::OtherCopy).exitCode, 3);
+    EXPECT_EQ(task.command, "D:\\old\\tavrel.exe");
+    EXPECT_EQ(RunAutostartCommand(AutostartRequest::Off, task).exitCode, 0);
+    EXPECT_FALSE(task.registered);
+  }
+  EXPECT_EQ(UnprotectedPlaceMessage(ProgramPlace::Protected), "");
+}
+
+TEST(AutostartCommand, SupportLogNamesUnprotectedCopies) {
+  FakeLogonTask task;
+  EXPECT_EQ(ProgramPlaceLogLines(task),
+            std::vector<std::string>{"autostart: this copy's folder is protected: " + std::string(ThisProgram)});
+
+  // A task registered earlier for a copy on a disk every user can write to.
+  task.registered = true;
+  task.command = "\"E:\\Tavrel\\tavrel.exe\"";
+  task.places["E:\\Tavrel\\tavrel.exe"] = ProgramPlace::WritableByOthers;
+  EXPECT_EQ(ProgramPlaceLogLines(task),
+            (std::vector<std::string>{"autostart: this copy's folder is protected: " + std::string(ThisProgram),
+                                      "autostart: the logon task starts a copy that is not protected (users "
+                                      "without elevation may change it), left as it is: E:\\Tavrel\\tavrel.exe"}));
+  EXPECT_TRUE(task.registered);
+
+  // This copy itself, on the Desktop, with its task.
+  FakeLogonTask desktop;
+  desktop.places[ThisProgram] = ProgramPlace::InsideProfile;
+  desktop.registered = true;
+  std::vector<std::string> lines = ProgramPlaceLogLines(desktop);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "autostart: this copy's folder is not protected (inside the user's profile): " + std::string(ThisProgram));
+  EXPECT_EQ(lines[1],
+            "autostart: the logon task starts a copy that is not protected (inside the user's profile), "
+            "left as it is: " +
+                std::string(ThisProgram));
 }
 
 // A Task Scheduler that does not answer: the menu's state comes back at once, as last known.

@@ -19,6 +19,15 @@ inline constexpr TaskStatus TaskServiceDisabled = 0x80070422;
 inline constexpr TaskStatus TaskClassNotRegistered = 0x80040154;  // no Task Scheduler 2.0
 inline constexpr TaskStatus TaskRpcUnavailable = 0x800706BA;
 
+// Where a program lies, for the logon task, which starts it elevated without a prompt: only
+// where a program without elevation can neither replace it nor put a DLL beside it.
+enum class ProgramPlace {
+  Protected,         // e.g. C:\Program Files\Tavrel
+  InsideProfile,     // in the user's profile: Desktop, Downloads, Documents, AppData, Temp
+  WritableByOthers,  // its folder or file lets Users, Authenticated Users, Everyone or INTERACTIVE change it
+  Unknown,           // its access rights could not be read
+};
+
 // One named task in the Task Scheduler's root folder: starts this executable at the current
 // user's logon.
 class LogonTask {
@@ -29,6 +38,8 @@ class LogonTask {
   virtual TaskStatus Find(std::string& command) = 0;
   // This executable's full path, which Register makes the task start (UTF-8).
   virtual std::string ProgramPath() = 0;
+  // Where the program at that path (UTF-8) lies.
+  virtual ProgramPlace PlaceOf(const std::string& programPath) = 0;
   // Creates the task for this executable, or replaces the one of that name.
   virtual TaskStatus Register() = 0;
   // Deletes the task; TaskNotFound when there was none.

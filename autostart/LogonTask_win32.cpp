@@ -10,6 +10,7 @@
 #include <wrl/client.h>
 
 #include "autostart/LogonTaskXml.h"
+#include "autostart/ProgramPlace_win32.h"
 #include "base/WideText.h"
 
 namespace tavrel {
@@ -137,6 +138,8 @@ class SystemLogonTask : public LogonTask {
   }
 
   std::string ProgramPath() override { return Narrow(ExecutablePath()); }
+
+  ProgramPlace PlaceOf(const std::string& programPath) override { return FindProgramPlace(Widen(programPath)); }
 
   TaskStatus Register() override {
     ComScope com;

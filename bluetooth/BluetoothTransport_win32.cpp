@@ -1,5 +1,6 @@
 #include "bluetooth/BluetoothTransport_win32.h"
 
+#include "base/SystemLibrary_win32.h"
 #include "base/WideText.h"
 #include "bluetooth/BluetoothRecords_win32.h"
 #include "bluetooth/HostTransport.h"
@@ -7,24 +8,36 @@
 namespace tavrel {
 namespace {
 
+// bthprops.cpl is not a known DLL: its functions are taken from System32, never imported.
+struct DeviceSearchCalls {
+  decltype(&::BluetoothFindFirstDevice) findFirst =
+      SystemFunction<decltype(&::BluetoothFindFirstDevice)>(L"bthprops.cpl", "BluetoothFindFirstDevice");
+  decltype(&::BluetoothFindNextDevice) findNext =
+      SystemFunction<decltype(&::BluetoothFindNextDevice)>(L"bthprops.cpl", "BluetoothFindNextDevice");
+  decltype(&::BluetoothFindDeviceClose) findClose =
+      SystemFunction<decltype(&::BluetoothFindDeviceClose)>(L"bthprops.cpl", "BluetoothFindDeviceClose");
+};
+
 class Win32DeviceEnumerator final : public DeviceEnumerator {
  public:
   bool First(KnownDevice& device) override {
+    Close();
+    if (!calls_.findFirst || !calls_.findNext || !calls_.findClose) return false;
     BLUETOOTH_DEVICE_SEARCH_PARAMS params = CreateKnownDeviceSearch();
     ResetInfo();
-    find_ = BluetoothFindFirstDevice(&params, &info_);
+    find_ = calls_.findFirst(&params, &info_);
     if (!find_) return false;
     Take(device);
     return true;
   }
   bool Next(KnownDevice& device) override {
     ResetInfo();
-    if (!BluetoothFindNextDevice(find_, &info_)) return false;
+    if (!find_ || !calls_.findNext(find_, &info_)) return false;
     Take(device);
     return true;
   }
   void Close() override {
-    if (find_) BluetoothFindDeviceClose(find_);
+    if (find_) calls_.findClose(find_);
     find_ = nullptr;
   }
   ~Win32DeviceEnumerator() override { Close(); }
@@ -33,6 +46,7 @@ class Win32DeviceEnumerator final : public DeviceEnumerator {
   void ResetInfo() { info_ = CreateDeviceInfo(); }
   void Take(KnownDevice& device) { device = KnownDeviceOf(info_); }
 
+  const DeviceSearchCalls calls_;
   HBLUETOOTH_DEVICE_FIND find_ = nullptr;
   BLUETOOTH_DEVICE_INFO info_;
 };

@@ -1,6 +1,7 @@
 # cmake -DEXE=<tavrel.exe> -DGUIDE=<guide source> -DMINGW_COPYRIGHT=<file> -DGCC_COPYRIGHT=<file>
-#       -DOUT=<folder> -P PackageFiles.cmake
-# Writes the guide and THIRD-PARTY-NOTICES.txt as Windows' Notepad reads them everywhere (UTF-8
+#       -DOUT=<folder> [-DSIGN_URL=<url>] -P PackageFiles.cmake
+# Copies the program into the package folder, signed (cmake/SignFile.cmake) when the
+# environment names a certificate: TAVREL_SIGN_PKCS12 and TAVREL_SIGN_PASSWORD_FILE. Writes the guide and THIRD-PARTY-NOTICES.txt as Windows' Notepad reads them everywhere (UTF-8
 # with a byte-order mark, CR LF line ends) and SHA256SUMS over the package's other files, in
 # sha256sum's format. The notices are taken from the toolchain's own copyright files, so they
 # follow the toolchain that linked the program.
@@ -12,6 +13,8 @@ function(write_for_notepad path text)
 endfunction()
 
 file(MAKE_DIRECTORY ${OUT})
+include(${CMAKE_CURRENT_LIST_DIR}/SignFile.cmake)
+sign_file(${EXE} ${OUT}/tavrel.exe "${SIGN_URL}")
 file(READ ${GUIDE} guide)
 write_for_notepad(${OUT}/README-ja-en.txt "${guide}")
 
@@ -62,7 +65,7 @@ ${exception}
 ")
 
 set(sums "")
-foreach(file ${OUT}/README-ja-en.txt ${OUT}/THIRD-PARTY-NOTICES.txt ${EXE})
+foreach(file ${OUT}/README-ja-en.txt ${OUT}/THIRD-PARTY-NOTICES.txt ${OUT}/tavrel.exe)
   file(SHA256 ${file} hash)
   get_filename_component(name ${file} NAME)
   string(APPEND sums "${hash}  ${name}\n")

@@ -1,5 +1,6 @@
 #include "power/PowerWatch.h"
 
+#include "base/SystemLibrary_win32.h"
 #include "power/PowerWatch_win32.h"  // windows.h and powrprof.h, which has no include guard
 
 namespace tavrel {
@@ -31,6 +32,10 @@ class SystemPowerActions final : public PowerActions {
   }
 
   int SetSuspendState(bool hibernate) override {
+    if (!calls_.setSuspendState) {
+      WriteLogLine(log_, "power action: SetSuspendState is missing from powrprof.dll");
+      return 0;
+    }
     if (!EnableShutdownPrivilege()) return 0;
     BOOLEAN done = calls_.setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE);
     LogResult(hibernate ? "SetSuspendState (hibernate)" : "SetSuspendState (suspend)", done != FALSE);
@@ -39,7 +44,7 @@ class SystemPowerActions final : public PowerActions {
 
   bool HasAction(int powerOffMode, std::string& why) override {
     SYSTEM_POWER_CAPABILITIES caps = {};
-    if (!calls_.getPwrCapabilities(&caps)) {
+    if (!calls_.getPwrCapabilities || !calls_.getPwrCapabilities(&caps)) {
       WriteLogLine(log_, "power: GetPwrCapabilities failed, error %lu", calls_.getLastError());
       return true;  // unknown: the action is tried when its time comes
     }
@@ -122,7 +127,7 @@ bool CapabilitiesHaveAction(const SYSTEM_POWER_CAPABILITIES& caps, int powerOffM
 void LogWakeSignIn(const PowerCalls& calls, SupportLog* log) {
   if (!log) return;
   GUID* scheme = nullptr;
-  if (!calls.powerReadACValueIndex || !calls.powerReadDCValueIndex ||
+  if (!calls.powerGetActiveScheme || !calls.powerReadACValueIndex || !calls.powerReadDCValueIndex ||
       calls.powerGetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS || !scheme) {
     WriteLogLine(log, "power: sign-in on wake: unknown (the power settings cannot be read)");
     return;
@@ -143,12 +148,12 @@ void LogWakeSignIn(const PowerCalls& calls, SupportLog* log) {
 
 PowerCalls SystemPowerCalls() {
   PowerCalls calls;
-  if (HMODULE powrprof = LoadLibraryW(L"powrprof.dll")) {
-    calls.powerReadACValueIndex = reinterpret_cast<PowerReadValueIndexFn>(
-        reinterpret_cast<void*>(GetProcAddress(powrprof, "PowerReadACValueIndex")));
-    calls.powerReadDCValueIndex = reinterpret_cast<PowerReadValueIndexFn>(
-        reinterpret_cast<void*>(GetProcAddress(powrprof, "PowerReadDCValueIndex")));
-  }
+  calls.setSuspendState = SystemFunction<decltype(&::SetSuspendState)>(L"powrprof.dll", "SetSuspendState");
+  calls.getPwrCapabilities = SystemFunction<decltype(&::GetPwrCapabilities)>(L"powrprof.dll", "GetPwrCapabilities");
+  calls.powerGetActiveScheme =
+      SystemFunction<decltype(&::PowerGetActiveScheme)>(L"powrprof.dll", "PowerGetActiveScheme");
+  calls.powerReadACValueIndex = SystemFunction<PowerReadValueIndexFn>(L"powrprof.dll", "PowerReadACValueIndex");
+  calls.powerReadDCValueIndex = SystemFunction<PowerReadValueIndexFn>(L"powrprof.dll", "PowerReadDCValueIndex");
   return calls;
 }
 

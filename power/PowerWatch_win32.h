@@ -36,9 +36,9 @@ bool CapabilitiesHaveAction(const SYSTEM_POWER_CAPABILITIES& caps, int powerOffM
 
 using PowerReadValueIndexFn = DWORD(WINAPI*)(HKEY, const GUID*, const GUID*, const GUID*, LPDWORD);
 
-// The functions the power actions call; the real ones unless a test puts others in. The two
-// readers of a setting are bound at run time (Wine has none); without them the setting is
-// unknown.
+// The functions the power actions call; the real ones unless a test puts others in. Those of
+// powrprof.dll, not a known DLL, are bound at run time from System32 only (Wine lacks the two
+// readers of a setting); without one, its action fails and its fact is unknown.
 struct PowerCalls {
   decltype(&::OpenProcessToken) openProcessToken = ::OpenProcessToken;
   decltype(&::LookupPrivilegeValueW) lookupPrivilegeValue = ::LookupPrivilegeValueW;
@@ -46,15 +46,15 @@ struct PowerCalls {
   decltype(&::GetLastError) getLastError = ::GetLastError;
   decltype(&::CloseHandle) closeHandle = ::CloseHandle;
   decltype(&::ExitWindowsEx) exitWindowsEx = ::ExitWindowsEx;
-  decltype(&::SetSuspendState) setSuspendState = ::SetSuspendState;
-  decltype(&::GetPwrCapabilities) getPwrCapabilities = ::GetPwrCapabilities;
-  decltype(&::PowerGetActiveScheme) powerGetActiveScheme = ::PowerGetActiveScheme;
+  decltype(&::SetSuspendState) setSuspendState = nullptr;
+  decltype(&::GetPwrCapabilities) getPwrCapabilities = nullptr;
+  decltype(&::PowerGetActiveScheme) powerGetActiveScheme = nullptr;
   PowerReadValueIndexFn powerReadACValueIndex = nullptr;
   PowerReadValueIndexFn powerReadDCValueIndex = nullptr;
   decltype(&::LocalFree) localFree = ::LocalFree;
 };
 
-// The real functions, the setting readers looked up in powrprof.dll.
+// The real functions, those of powrprof.dll looked up in System32's copy.
 PowerCalls SystemPowerCalls();
 
 std::unique_ptr<PowerActions> CreatePowerActions(const PowerCalls& calls, SupportLog* log = nullptr);

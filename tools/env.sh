@@ -38,7 +38,8 @@ tavrel_verdict() {
 TAVREL_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix wine wine64 xvfb x11-utils x11-apps
   imagemagick xdotool socat gpsd gpsd-clients python3 fonts-noto-cjk clang libclang-rt-14-dev procps locales
-  unzip clang-format pkg-config libsystemd-dev dbus python3-dbus python3-dbusmock systemd)
+  unzip clang-format pkg-config libsystemd-dev dbus python3-dbus python3-dbusmock systemd
+  wixl msitools osslsigncode python3-olefile openssl)
 
 tavrel_install_packages() {
   local missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Part of test.sh: the release package is reproducible. Two copies of the source tree at
 # different paths, each configured with the `windows` preset in its own folder, must give a
-# byte-identical tavrel.exe and tavrel-<version>-win-x64.zip. The program must hold no debug
+# byte-identical tavrel.exe, tavrel-<version>-win-x64.zip and tavrel-<version>-win-x64.msi (the
+# installer packing the same program, guide and notices, with fixed summary information). The program must hold no debug
 # information, no absolute Unix path (of either copy, the build machine or the toolchain) and
 # no link time stamp, with its unstripped copy left in the build folder; the ZIP must hold
 # exactly the program, the guide, the notices taken from the toolchain's copyright files and
@@ -17,6 +18,7 @@ root=$(pwd)
 version=$(sed -n 's/^#define TAVREL_VERSION_\(MAJOR\|MINOR\|PATCH\|BUILD\) \([0-9]\+\)$/\2/p' res/version.h | paste -sd.)
 [ -n "$version" ] || { echo "no version in res/version.h" >&2; exit 1; }
 zip_name=tavrel-$version-win-x64.zip
+msi_name=tavrel-$version-win-x64.msi
 
 tree_a=$(mktemp -d /tmp/tavrel-repro-a.XXXXXX)/source
 tree_b=$root/build/repro-b/a-longer-folder/source
@@ -55,12 +57,14 @@ done
 
 exe_a=$tree_a/build/windows/tavrel.exe exe_b=$tree_b/build/windows/tavrel.exe
 zip_a=$tree_a/build/windows/$zip_name zip_b=$tree_b/build/windows/$zip_name
+msi_a=$tree_a/build/windows/$msi_name msi_b=$tree_b/build/windows/$msi_name
 if [ $failed = 0 ]; then
-  for f in "$exe_a" "$exe_b" "$zip_a" "$zip_b"; do [ -f "$f" ] || fail "missing $f"; done
+  for f in "$exe_a" "$exe_b" "$zip_a" "$zip_b" "$msi_a" "$msi_b"; do [ -f "$f" ] || fail "missing $f"; done
 fi
 if [ $failed = 0 ]; then
   cmp "$exe_a" "$exe_b" || fail "tavrel.exe differs between the two builds"
   cmp "$zip_a" "$zip_b" || fail "$zip_name differs between the two builds"
+  cmp "$msi_a" "$msi_b" || fail "$msi_name differs between the two builds"
 
   # No debug information and no absolute Unix path, in narrow or wide strings (a path begins
   # after anything that cannot be part of a path or a URL), and no link time.
@@ -94,6 +98,19 @@ if [ $failed = 0 ]; then
   [ "$(unzip -Z -T "$zip_a" | awk '$1 ~ /^-/ {print $7}' | sort -u)" = "19800101.000000" ] ||
     fail "package entries do not all carry the fixed date"
 
+  # The installer: the same three files, fixed summary times, no path of the build.
+  msi_files=$(msiinfo export "$msi_a" File 2>/dev/null | tr -d '\r' | tail -n +4 | cut -f3 | sort | paste -sd' ')
+  [ "$msi_files" = "README-ja-en.txt THIRD-PARTY-NOTICES.txt tavrel.exe" ] || fail "installer files: $msi_files"
+  mkdir -p "$unpacked/msi" && msiextract -C "$unpacked/msi" "$msi_a" >/dev/null 2>&1 || fail "msiextract $msi_a"
+  for f in tavrel.exe README-ja-en.txt THIRD-PARTY-NOTICES.txt; do
+    cmp -s "$(find "$unpacked/msi" -name "$f" | head -1)" "$unpacked/$f" || fail "the installer's $f is not the ZIP's"
+  done
+  [ "$(msiinfo suminfo "$msi_a" 2>/dev/null | grep -c 'Tue Jan  1 00:00:00 1980')" = 2 ] ||
+    fail "the installer's summary times are not fixed"
+  for dir in "$tree_a" "$tree_b" /tmp; do
+    strings -a "$msi_a" | grep -qF "$dir/" && fail "$msi_name holds the path $dir"
+  done
+
   # The notices: the runtime's copyright file whole, and GCC's runtime exception, as installed.
   notices=$unpacked/THIRD-PARTY-NOTICES.txt
   mingw_copyright=$(sed -n 's/^TAVREL_MINGW_COPYRIGHT:FILEPATH=//p' "$tree_a/build/windows/CMakeCache.txt")
@@ -114,12 +131,13 @@ EOF_PY
 
   # Without Python the deterministic rewrite cannot run: the package step fails, no ZIP is left.
   out_a=$tree_a/build/windows
-  rm -f "$zip_a"
+  rm -f "$zip_a" "$msi_a"
   if cmake -S "$tree_a" -B "$out_a" -UPython3_EXECUTABLE -U_Python3_EXECUTABLE -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON \
       >"$tree_a/configure-nopython.log" 2>&1; then
     cmake --build "$out_a" --target package >"$tree_a/package-nopython.log" 2>&1 &&
       fail "the package step succeeded without Python"
     [ -e "$zip_a" ] && fail "the package step left $zip_name without its rewrite"
+    [ -e "$msi_a" ] && fail "the package step left $msi_name without Python"
   else
     fail "configuring without Python"
   fi
@@ -130,7 +148,7 @@ python=$(sed -n 's/^_\?Python3_EXECUTABLE:[A-Z]*=//p' "$tree_b/build/windows/CMa
 toolchain=("CMake $(cmake --version | sed -n '1s/^cmake version //p')"
            "$("${python:-python3}" -c 'import sys, zlib; print("Python %d.%d with zlib %s" % (sys.version_info[:2] + (zlib.ZLIB_RUNTIME_VERSION,)))')")
 if command -v dpkg-query >/dev/null; then
-  for package in g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev; do
+  for package in g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wixl python3-olefile; do
     toolchain+=("$package $(dpkg-query -W -f='${Version}' "$package")")
   done
 fi
@@ -142,6 +160,7 @@ if [ $failed = 0 ]; then
   zip_listing=$(unzip -l "$zip_b")
   echo "$zip_listing"
   echo "reproducible: $zip_name $(stat -c %s "$zip_b") bytes $(sha256sum <"$zip_b" | cut -d' ' -f1)"
+  echo "reproducible: $msi_name $(stat -c %s "$msi_b") bytes $(sha256sum <"$msi_b" | cut -d' ' -f1)"
   [ "${TAVREL_REPRO_KEEP:-0}" = 1 ] || rm -rf "$(dirname "$tree_a")" "$root/build/repro-b"
 else
   echo "kept for inspection: $tree_a $tree_b" >&2
