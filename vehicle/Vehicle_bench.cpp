@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/VehicleData.h"
+#include "vehicle/testing/RecordingSerialPort.h"
 #include "vehicle/testing/VehicleBody.h"
 
 namespace tavrel {
@@ -57,6 +61,44 @@ void BM_DecodeVehicleData(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeVehicleData);
+
+// Stand-in serial ports for the frame benchmark. A port that takes nothing holds a write for
+// the whole of the driver's budget (200 ms, one port open); a 9600-baud port takes a byte per
+// 1.04 ms up to its half of the budget (two ports open), as the driver of today bounds them.
+class StandInPorts final : public SerialPortDriver {
+ public:
+  explicit StandInPorts(bool takesNothing) : takesNothing_(takesNothing) {}
+  SerialPortHandle Open(std::string_view) override { return ++next_; }
+  void Write(SerialPortHandle, const char*, int length) override {
+    const auto us = takesNothing_ ? 200000 : std::min(length * 1042, 100000);
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+  }
+  void Close(SerialPortHandle) override {}
+
+ private:
+  bool takesNothing_;
+  SerialPortHandle next_ = 0;
+};
+
+// The connection worker's cost of one vehicle-data frame: formatting and the port writes.
+void BM_VehicleFrameWrite(benchmark::State& state) {
+  const bool takesNothing = state.range(0) == 0;
+  StandInPorts ports(takesNothing);
+  testing::FixedUtcClock clock;
+  NmeaWriter nmea(ports, clock);
+  VehicleFix fix;
+  nmea.InitNmeaOutput(fix, "COM5", takesNothing ? "" : "COM6", 1, 1, 1.025, 1.025);
+  fix.latitude = 35.68;
+  fix.longitude = 139.77;
+  fix.sendReady = 1;
+  for (auto _ : state) {
+    nmea.WriteNmeaSentences(fix);
+    fix.latitude += 1e-7;
+  }
+  nmea.ClosePorts();
+}
+// 0: one port that takes nothing; 1: two ports at 9600 baud.
+BENCHMARK(BM_VehicleFrameWrite)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
 
 }  // namespace
 }  // namespace tavrel
