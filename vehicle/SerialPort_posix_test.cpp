@@ -53,15 +53,21 @@ TEST(PosixSerialPort, OpensAPtyRaw9600With8N1AndWritesTheBytes) {
   driver->Close(port);
 }
 
-TEST(PosixSerialPort, WritesToAFullPortGiveUp) {
+// A port that takes nothing returns 0 after a slice, without cutting what it was given; a
+// port whose other end has gone fails, so that its writer closes it and tries again later.
+TEST(PosixSerialPort, AFullPortTakesNothingAndAGonePortFails) {
   Pty pty;
   auto driver = CreateSerialPortDriver();
   SerialPortHandle port = driver->Open(pty.path);
   ASSERT_NE(port, NoPort);
-  // Nobody reads the master: the pty's buffer fills, and every write returns all the same.
   std::string block(4096, 'x');
-  for (int i = 0; i < 64; ++i) driver->Write(port, block.data(), 1);
-  for (int i = 0; i < 4; ++i) driver->Write(port, block.data(), static_cast<int>(block.size()));
+  int result = 1;
+  for (int i = 0; i < 1000 && result > 0; ++i)
+    result = driver->Write(port, block.data(), static_cast<int>(block.size()));
+  EXPECT_EQ(result, 0);  // nobody reads the master: the buffer is full
+  ::close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ(driver->Write(port, block.data(), 1), -1);
   driver->Close(port);
 }
 
