@@ -25,7 +25,6 @@ struct NmeaPortWriter::State {
 
   std::atomic<SerialPortHandle> port{NoPort};
   std::atomic<bool> ended{false};
-  std::unique_ptr<WorkerThread> thread;
 
   mutable std::mutex mutex;
   std::condition_variable wake;
@@ -131,8 +130,8 @@ NmeaPortWriter::NmeaPortWriter(std::shared_ptr<State> state) : state_(std::move(
 
 void NmeaPortWriter::Start() {
   std::shared_ptr<State> s = state_;
-  if (s->thread) return;
-  s->thread = WorkerThread::Start([s] {
+  if (thread_) return;
+  thread_ = WorkerThread::Start([s] {
     s->Run();
     s->ended = true;
     return 0u;
@@ -176,7 +175,7 @@ void NmeaPortWriter::RequestStop() {
 
 bool NmeaPortWriter::Stop(int waitMs) {
   RequestStop();
-  return !state_->thread || state_->thread->WaitFor(waitMs);
+  return !thread_ || thread_->WaitFor(waitMs);
 }
 
 const std::string& NmeaPortWriter::name() const { return state_->name; }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/Ticks.h"
+#include "base/WorkerThread.h"
 #include "vehicle/SerialPort.h"
 
 namespace tavrel {
@@ -67,6 +68,7 @@ class NmeaPortWriter {
   // Shared with the thread, so that a thread that outlives a bounded stop never uses freed
   // memory.
   std::shared_ptr<State> state_;
+  std::unique_ptr<WorkerThread> thread_;
 };
 
 // Room for one RMC+GGA pair.

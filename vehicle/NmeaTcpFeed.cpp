@@ -8,6 +8,10 @@
 namespace tavrel {
 namespace {
 
+// A client's send buffer: some twenty seconds of pairs. A client that has read nothing for
+// longer (and whose own receive buffer is full too) is dropped.
+constexpr int ClientSendBufferBytes = 16 * 1024;
+
 SocketHandle ToSocket(SerialPortHandle port) { return static_cast<SocketHandle>(port - 1); }
 SerialPortHandle ToPort(SocketHandle s) { return static_cast<SerialPortHandle>(s) + 1; }
 
@@ -54,6 +58,8 @@ struct NmeaTcpFeed::Shared {
       Log("NMEA over TCP: a client refused, " + std::to_string(MaxClients) + " are connected");
       return;
     }
+    const int size = ClientSendBufferBytes;
+    setsockopt(client, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof size);
     const std::string name = "TCP client " + std::to_string(++served);
     clients.push_back(NmeaPortWriter::ForOpen(sockets, ToPort(client), name, ticks, log));
     clients.back()->Start();
