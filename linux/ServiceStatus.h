@@ -41,6 +41,8 @@ class ServiceStatusPanel final : public StatusPanel {
   // A lasting condition of tavreld's own (input unavailable): to standard error, and after the
   // three lines in every STATUS=.
   void SetNotice(std::string_view notice);
+  // The NMEA ports that are missing (tried again every 10 s), after the notice; "" for none.
+  void SetPortNotice(std::string_view notice);
   bool Ready() const;
 
  private:
@@ -49,7 +51,9 @@ class ServiceStatusPanel final : public StatusPanel {
   mutable std::mutex mutex_;
   void SendStatus(std::string state);
 
-  std::array<std::string, 4> lines_;  // the three status lines, then the notice
+  void SetLine(std::size_t index, std::string_view text);
+
+  std::array<std::string, 5> lines_;  // the three status lines, the notice, the port notice
   bool ready_ = false;
 };
 

@@ -61,7 +61,7 @@ int Run(const DaemonOptions& options) {
   bool clean = true;
   {
     TavrelDaemon daemon(CreateDaemonSystem(options.linkTcpPort, rfcommChannel, panel, status, flags, log.get()), flags,
-                        ticks, status, log.get());
+                        ticks, status, log.get(), [&panel](const std::string& notice) { panel.SetPortNotice(notice); });
     daemon.Start(*settings);
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -73,14 +73,14 @@ struct NmeaPortWriter::State {
       WaitTicks(RetryTicks);
       return false;
     }
-    if (missing) Log("NMEA port " + name + " opened");
-    missing = false;
     {
       // A pair that waited while the port was closed is old news.
       std::lock_guard<std::mutex> lock(mutex);
       pendingLength = 0;
     }
     port.store(opened);
+    if (missing) Log("NMEA port " + name + " opened");
+    missing = false;
     return true;
   }
 
@@ -99,8 +99,8 @@ struct NmeaPortWriter::State {
       const int n = open == NoPort ? -1 : driver.Write(open, bytes + done, length - done);
       if (n < 0) {
         Count(&NmeaPortCounters::errors);
-        Log("NMEA " + name + ": a write failed; closed" + (reopen ? ", trying again every 10 s" : ""));
         ClosePort();
+        Log("NMEA " + name + ": a write failed; closed" + (reopen ? ", trying again every 10 s" : ""));
         return false;
       }
       done += std::min(n, length - done);

@@ -97,13 +97,15 @@ struct NmeaTcpFeed::Shared {
       if (WaitReadable(listener, ticks.ms) == 1) Accept(listener);
     }
     if (listener != InvalidSocket) CloseSocket(listener);
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto& c : clients) c->RequestStop();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (auto& c : clients) c->RequestStop();
+    }
   }
 };
 
 NmeaTcpFeed::NmeaTcpFeed(std::uint16_t port, const Ticks& ticks, NmeaLog log)
-    : shared_(std::make_shared<Shared>(port, ticks, std::move(log))) {
+    : shared_(std::make_shared<Shared>(port, ticks, std::move(log))), sockets_(SocketStartup()) {
   std::shared_ptr<Shared> s = shared_;
   thread_ = WorkerThread::Start([s] {
     s->Run();
@@ -111,7 +113,10 @@ NmeaTcpFeed::NmeaTcpFeed(std::uint16_t port, const Ticks& ticks, NmeaLog log)
   });
 }
 
-NmeaTcpFeed::~NmeaTcpFeed() { Stop(); }
+NmeaTcpFeed::~NmeaTcpFeed() {
+  // Sockets a stuck thread still holds are left to the end of the process.
+  if (Stop() && sockets_) SocketCleanup();
+}
 
 void NmeaTcpFeed::Offer(const char* pair, int length) {
   std::lock_guard<std::mutex> lock(shared_->mutex);

@@ -38,6 +38,7 @@ class NmeaTcpFeed {
   struct Shared;
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<WorkerThread> thread_;
+  const bool sockets_;  // SocketStartup succeeded
 };
 
 }  // namespace tavrel
