@@ -12,10 +12,6 @@
 
 namespace tavrel {
 
-// The bounded wait for a writer's thread when its writer is destroyed: a write slice is at
-// most a tenth of a tick, so a thread that has not ended by then is stuck in its driver.
-constexpr int StopWaitTicks = 1;
-
 struct NmeaPortWriter::State {
   SerialPortDriver& driver;
   const std::string name;
@@ -151,7 +147,7 @@ std::unique_ptr<NmeaPortWriter> NmeaPortWriter::ForOpen(SerialPortDriver& driver
   return std::unique_ptr<NmeaPortWriter>(new NmeaPortWriter(std::move(state)));
 }
 
-NmeaPortWriter::~NmeaPortWriter() { Stop(state_->ticks.ToMs(StopWaitTicks)); }
+NmeaPortWriter::~NmeaPortWriter() { Stop(NmeaStopWaitMs); }
 
 void NmeaPortWriter::Offer(const char* pair, int length) {
   if (length <= 0 || length > NmeaPairCapacity) return;

@@ -42,7 +42,7 @@ class NmeaPortWriter {
 
   // Starts the writer's thread (once).
   void Start();
-  // Stops the thread, waiting at most a tick for it.
+  // Stops the thread, waiting at most NmeaStopWaitMs for it.
   ~NmeaPortWriter();
   NmeaPortWriter(const NmeaPortWriter&) = delete;
   NmeaPortWriter& operator=(const NmeaPortWriter&) = delete;

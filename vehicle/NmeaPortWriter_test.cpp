@@ -124,7 +124,7 @@ TEST(NmeaPortWriterTest, TheWorkerNeverWaitsAndABegunPairIsFinished) {
   ASSERT_TRUE(WaitUntil([&] { return writer->port() != NoPort; }));
   const std::string first = Pair(1);
   writer->Offer(first.data(), static_cast<int>(first.size()));
-  ASSERT_TRUE(WaitUntil([&] { return writer->Counters().replaced == 0 && ports.Received("COM1").empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return ports.Writing("COM1"); }));  // held at the gate
   std::atomic<bool> offered{false};
   std::thread worker([&] {
     for (int n = 2; n <= 500; ++n) {

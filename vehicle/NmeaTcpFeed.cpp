@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "base/Socket.h"
 
@@ -44,9 +46,10 @@ struct NmeaTcpFeed::Shared {
   void Log(const std::string& line) const {
     if (log) log(line);
   }
-  // Sleeps count ticks in steps of one, so that a stop is seen within a tick.
+  // Sleeps count ticks in slices, so that a stop is seen within a slice.
   void WaitTicks(int count) const {
-    for (int i = 0; i < count && !stop; ++i) ticks.Sleep();
+    for (int left = ticks.ToMs(count); left > 0 && !stop; left -= WriteSliceMs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, WriteSliceMs)));
   }
 
   void Accept(SocketHandle listener) {
@@ -94,7 +97,7 @@ struct NmeaTcpFeed::Shared {
         failed = false;
       }
       DropEnded();
-      if (WaitReadable(listener, ticks.ms) == 1) Accept(listener);
+      if (WaitReadable(listener, WriteSliceMs) == 1) Accept(listener);
     }
     if (listener != InvalidSocket) CloseSocket(listener);
     {
@@ -125,14 +128,14 @@ void NmeaTcpFeed::Offer(const char* pair, int length) {
 
 bool NmeaTcpFeed::Stop() {
   shared_->stop = true;
-  bool ended = thread_->WaitFor(shared_->ticks.ToMs(2));
+  bool ended = thread_->WaitFor(NmeaStopWaitMs);
   std::vector<std::unique_ptr<NmeaPortWriter>> clients;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     clients.swap(shared_->clients);
   }
   for (auto& c : clients) c->RequestStop();
-  for (auto& c : clients) ended = c->Stop(shared_->ticks.ms) && ended;
+  for (auto& c : clients) ended = c->Stop(NmeaStopWaitMs) && ended;
   return ended;
 }
 

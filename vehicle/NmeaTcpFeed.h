@@ -20,7 +20,7 @@ class NmeaTcpFeed {
 
   // port 0 binds any free port (tests); the setting's 0 means no feed and never gets here.
   NmeaTcpFeed(std::uint16_t port, const Ticks& ticks, NmeaLog log);
-  // Stops, waiting at most a tick for each thread.
+  // Stops, waiting at most NmeaStopWaitMs for each thread.
   ~NmeaTcpFeed();
   NmeaTcpFeed(const NmeaTcpFeed&) = delete;
   NmeaTcpFeed& operator=(const NmeaTcpFeed&) = delete;

@@ -154,8 +154,8 @@ bool NmeaWriter::StopWriters() {
   const bool left = WaitForWriters();
   Outputs* outputs = outputs_.exchange(nullptr);
   if (!outputs) return left;
-  // A writer's own wait is a slice; the whole stop stays within about a second.
-  const bool ended = outputs->Stop(ticks_.ScaleMs(500));
+  // Every stop flag is raised first: the writers end together, normally within a slice.
+  const bool ended = outputs->Stop(NmeaStopWaitMs);
   // A worker still counted may yet hand a pair to these outputs: they are then never freed.
   if (left) delete outputs;
   return left && ended;

@@ -11,6 +11,9 @@ inline constexpr SerialPortHandle NoPort = 0;
 
 // The longest a single write holds its writer, so that a stop is seen soon.
 inline constexpr int WriteSliceMs = 100;
+// The bounded wait for an output's thread to end: ten slices. A thread that has not ended by
+// then is stuck in its driver and is left to the end of the process.
+inline constexpr int NmeaStopWaitMs = 10 * WriteSliceMs;
 
 // The serial ports as the NMEA output uses them (CreateFileW & co. in the product).
 class SerialPortDriver {

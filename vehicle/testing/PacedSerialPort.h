@@ -97,6 +97,7 @@ class PacedSerialPort : public SerialPortDriver {
   int Opens(const std::string& name) const { return Field(name, &Port::opens); }
   int Closes(const std::string& name) const { return Field(name, &Port::closes); }
   bool IsOpen(const std::string& name) const { return Field(name, &Port::open); }
+  bool Writing(const std::string& name) const { return Field(name, &Port::writing) > 0; }
   int Misuses() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return misuses_;
