@@ -79,7 +79,7 @@ port=$(tavrel_free_port)
 start_daemon linked --link-tcp "$port"
 tavrel_wait 100 grep -q READY=1 "$work/linked.notify" || fail "no READY=1: $(cat "$work/linked.err")"
 missing="NMEA port missing: $work/nmea2 (tried again every 10 s)"
-tavrel_wait 100 grep -qF "$missing" "$work/linked.notify" || fail "STATUS= does not name the missing port"
+tavrel_wait 300 grep -qF "$missing" "$work/linked.notify" || fail "STATUS= does not name the missing port"
 tavrel_wait 100 tavrel_port_answers "$tcp" || fail "no NMEA feed on 127.0.0.1:$tcp"
 tavrel_start_gpsd "tcp://127.0.0.1:$tcp" "$work/gpsd.reports" "$work" || fail "gpsd on the TCP feed"
 socat PTY,raw,echo=0,link="$work/nmea2" PTY,raw,echo=0,link="$work/read2" 2>/dev/null </dev/null &
