@@ -50,16 +50,17 @@ struct NmeaOutputs {
 //
 // The outputs are read on the connection worker and stopped on the user-interface thread, and
 // the worker may still run at that point: it may even have been ended by TerminateThread in
-// the middle of a hand-over. So that nothing it uses is ever freed or closed under it, and
-// without any lock of ours that a killed thread could leave held, the worker and the stop
-// share one atomic word:
+// the middle of a hand-over. So that nothing it uses is ever freed or closed under it, the
+// worker and the stop share one atomic word:
 //   - the worker adds 1 on entry and subtracts 1 when it leaves; it reads the outputs only
 //     when the closed bit was clear at its entry;
 //   - a stop sets the closed bit, so no later hand-over touches the outputs, then waits a
 //     bounded time for the count to fall to 0 before it stops and frees them;
 //   - if the count does not fall in time (a worker killed while counted), the outputs are
 //     stopped but never freed, and in the direct form the last writer out (if any) closes the
-//     ports. Either way the user-interface thread never waits without bound.
+//     ports. A worker killed inside a writer's short hand-over lock leaves that writer unable
+//     to end: its port stays open until the process ends. Either way the user-interface thread
+//     never waits without bound.
 class NmeaWriter {
  public:
   static constexpr int DefaultCloseWaitMs = 500;
