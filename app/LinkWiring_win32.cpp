@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/HeadsetService.h"
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/KeepAwake.h"
@@ -22,6 +21,22 @@ std::function<void(const std::string&)> Diagnostics(SupportLog* log) {
   };
 }
 
+// The NMEA writers' lines (ports missing, failing, back again; counters) in the support log.
+NmeaLog NmeaLines(SupportLog* log) {
+  return [log](const std::string& line) { WriteLogLine(log, "%s", line.c_str()); };
+}
+
+// The connection worker, and when its link ends the NMEA ports' counters in the support log.
+WorkerStarter CountingWorkerStarter(LinkContext& context, NmeaWriter& nmea) {
+  return [&context, &nmea](SocketHandle connection) {
+    return WorkerThread::Start([connection, &context, &nmea] {
+      const unsigned result = ConnectionWorker(connection, context);
+      nmea.LogCounters();
+      return result;
+    });
+  };
+}
+
 }  // namespace
 
 struct LinkWiring::Parts {
@@ -31,13 +46,19 @@ struct LinkWiring::Parts {
         ticks(ticks),
         status(status),
         log(log),
-        receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status),
+        receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status, ticks, NmeaLines(log)),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
         transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport(btAuthenticate)),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
-        host{
-            flags, status,         ticks, *transport, handsFree, ConnectionWorkerStarter(linkContext), Diagnostics(log),
-            log,   keepAwake.get()} {}
+        host{flags,
+             status,
+             ticks,
+             *transport,
+             handsFree,
+             CountingWorkerStarter(linkContext, receive.nmea),
+             Diagnostics(log),
+             log,
+             keepAwake.get()} {}
 
   SharedFlags& flags;
   const Ticks& ticks;
@@ -89,7 +110,12 @@ void LinkWiring::LogTouchTarget(const char* why) {
 
 void LinkWiring::InitNmeaOutput(const NmeaSettings& s) {
   parts_->receive.nmea.InitNmeaOutput(parts_->receive.fix, s.nmeaSendComm1, s.nmeaSendComm2, s.positionRenewInterval,
-                                      s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust);
+                                      s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust, s.nmeaTcpPort);
+}
+
+void LinkWiring::RestartNmeaOutput(const NmeaSettings& s) {
+  parts_->receive.nmea.StopWriters();
+  parts_->receive.nmea.StartWriters({s.nmeaSendComm1, s.nmeaSendComm2, s.nmeaTcpPort});
 }
 
 void LinkWiring::CloseNmeaPorts() { parts_->receive.nmea.ClosePorts(); }

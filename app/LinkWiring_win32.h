@@ -30,6 +30,10 @@ class LinkWiring final : public LinkPart {
   void RetakeTouchTarget();
   void InitNmeaOutput(const NmeaSettings& settings) override;
   void CloseNmeaPorts() override;
+  // Changed settings (the settings window): every NMEA writer stops, closing its port, and
+  // the outputs start again with these ports and TCP feed. The decoder settings and the fix
+  // are left as they are. User-interface thread only.
+  void RestartNmeaOutput(const NmeaSettings& settings);
   std::unique_ptr<WorkerThread> StartHostThread() override;
 
  private:

@@ -112,7 +112,7 @@ TEST(MainDialogLifecycle, EachGroupIsReadJustBeforeItsUserAndTheHostComesLast) {
               ElementsAre("tray add", "read left", "read top", "move 5000,-20", "read menu_btn", "read back_btn",
                           "input 0011001B 0111007B", "read nmea_send_comm1", "read nmea_send_comm2",
                           "read position_renew_interval", "read degree_renew_interval", "read ns_vector_adjust",
-                          "read ew_vector_adjust", "nmea [COM7][] 1 1", "read auto_power_off",
+                          "read ew_vector_adjust", "read nmea_tcp_port", "nmea [COM7][] 1 1", "read auto_power_off",
                           "read auto_power_off_wait", "power watch 2 5", "host running=1"));
   EXPECT_TRUE(f.run.PowerWatchStarted());
 

@@ -45,6 +45,8 @@ int SelectWidth(SocketHandle s);
 // Closes with a reset instead of an orderly shutdown (SO_LINGER 0).
 void ResetSocket(SocketHandle s);
 int LastSocketError();
+// Sends and receives that would wait fail at once instead.
+bool SetNonBlocking(SocketHandle s);
 
 // Loopback TCP, for the development transport, the simulator and tests. Never binds to
 // anything but 127.0.0.1.

@@ -31,11 +31,15 @@ void ServiceStatusPanel::SetReady() {
   SendStatus("READY=1\n");
 }
 
-void ServiceStatusPanel::SetNotice(std::string_view notice) {
+void ServiceStatusPanel::SetNotice(std::string_view notice) { SetLine(3, notice); }
+
+void ServiceStatusPanel::SetPortNotice(std::string_view notice) { SetLine(4, notice); }
+
+void ServiceStatusPanel::SetLine(std::size_t index, std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (lines_[3] == notice) return;
-  lines_[3] = notice;
-  if (!notice.empty()) notifier_.PrintLine(notice);
+  if (lines_[index] == text) return;
+  lines_[index] = text;
+  if (!text.empty()) notifier_.PrintLine(text);
   SendStatus({});
 }
 

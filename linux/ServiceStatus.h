@@ -44,6 +44,8 @@ class ServiceStatusPanel final : public StatusPanel {
   void SetNotice(std::string_view notice);
   // READY=1 with the status as it stands; once.
   void SetReady();
+  // The NMEA ports that are missing (tried again every 10 s), after the notice; "" for none.
+  void SetPortNotice(std::string_view notice);
   bool Ready() const;
 
  private:
@@ -52,7 +54,9 @@ class ServiceStatusPanel final : public StatusPanel {
   mutable std::mutex mutex_;
   void SendStatus(std::string state);
 
-  std::array<std::string, 4> lines_;  // the three status lines, then the notice
+  void SetLine(std::size_t index, std::string_view text);
+
+  std::array<std::string, 5> lines_;  // the three status lines, the notice, the port notice
   bool ready_ = false;
 };
 

@@ -64,6 +64,22 @@ TEST(ServiceStatusPanel, NoticeFollowsTheLines) {
               testing::ElementsAre("input unavailable: /dev/uinput: No such file or directory", "\t\t<リンク完了>"));
 }
 
+// A missing NMEA port is named after the notice while it is missing, and leaves the status
+// once it is open.
+TEST(ServiceStatusPanel, PortNoticeComesAndGoes) {
+  RecordingNotifier notifier;
+  SharedFlags flags;
+  ServiceStatusPanel panel(notifier, flags);
+  panel.SetPortNotice("NMEA port missing: /dev/ttyUSB0 (tried again every 10 s)");
+  panel.SetNotice("input unavailable");
+  panel.SetPortNotice("");
+  EXPECT_THAT(
+      notifier.states,
+      testing::ElementsAre("STATUS=NMEA port missing: /dev/ttyUSB0 (tried again every 10 s)",
+                           "STATUS=input unavailable | NMEA port missing: /dev/ttyUSB0 (tried again every 10 s)",
+                           "STATUS=input unavailable"));
+}
+
 TEST(ServiceStatusPanel, GivingUpTheWaitResumesAtOnce) {
   RecordingNotifier notifier;
   SharedFlags flags;

@@ -1,6 +1,5 @@
 #include "linux/TavrelDaemon.h"
 
-#include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/RfcommHost.h"
 #include "link/ConnectionWorker.h"
 #include "receive/ReceivePath.h"
@@ -17,31 +16,57 @@ class NoHandsFreeControl final : public HandsFreeControl {
   void Stop() override {}
 };
 
+// The NMEA ports named in the settings that are not open, for the service status.
+std::string PortNotice(const std::vector<std::string>& missing) {
+  if (missing.empty()) return {};
+  std::string notice = "NMEA port missing:";
+  for (const std::string& name : missing) notice += " " + name;
+  return notice + " (tried again every 10 s)";
+}
+
 }  // namespace
 
 struct TavrelDaemon::Parts {
-  Parts(DaemonSystem s, SharedFlags& flags, const Ticks& ticks, StatusPanel& status, SupportLog* log)
+  Parts(DaemonSystem s, SharedFlags& flags, const Ticks& ticks, StatusPanel& status, SupportLog* log,
+        std::function<void(const std::string&)> portNotice)
       : system(std::move(s)),
         flags(flags),
         ticks(ticks),
         log(log),
-        receive(*system.keys, *system.touch, *system.touchArea, *system.serialPorts, *system.clock, status),
+        portNotice(std::move(portNotice)),
+        receive(*system.keys, *system.touch, *system.touchArea, *system.serialPorts, *system.clock, status, ticks,
+                [this](const std::string& line) { NmeaLine(line); }),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
         host{flags,
              status,
              ticks,
              *system.transport,
              handsFree,
-             ConnectionWorkerStarter(linkContext),
+             [this](SocketHandle connection) {
+               // When a link ends, the NMEA ports' counters go into the support log.
+               return WorkerThread::Start([this, connection] {
+                 const unsigned result = ConnectionWorker(connection, linkContext);
+                 receive.nmea.LogCounters();
+                 return result;
+               });
+             },
              [log](const std::string& line) { WriteLogLine(log, "host: %s", line.c_str()); },
              log,
              system.awake.get()},
         powerWatch(flags, *system.monitors, *system.powerActions, ticks, log) {}
 
+  // A writer's line (a port missing, failing, back; counters): the support log and the journal,
+  // and the missing ports into the service status.
+  void NmeaLine(const std::string& line) {
+    WriteLogLine(log, "%s", line.c_str());
+    if (portNotice) portNotice(PortNotice(receive.nmea.MissingPorts()));
+  }
+
   DaemonSystem system;
   SharedFlags& flags;
   const Ticks& ticks;
   SupportLog* log;
+  std::function<void(const std::string&)> portNotice;
   ReceivePath receive;
   LinkContext linkContext;
   NoHandsFreeControl handsFree;
@@ -52,8 +77,8 @@ struct TavrelDaemon::Parts {
 };
 
 TavrelDaemon::TavrelDaemon(DaemonSystem system, SharedFlags& flags, const Ticks& ticks, StatusPanel& status,
-                           SupportLog* log)
-    : parts_(std::make_unique<Parts>(std::move(system), flags, ticks, status, log)) {}
+                           SupportLog* log, std::function<void(const std::string&)> portNotice)
+    : parts_(std::make_unique<Parts>(std::move(system), flags, ticks, status, log, std::move(portNotice))) {}
 
 TavrelDaemon::~TavrelDaemon() { Stop(); }
 
@@ -67,7 +92,7 @@ void TavrelDaemon::Start(SettingsStore& settings) {
 
   NmeaSettings n = ReadNmeaSettings(settings);
   p.receive.nmea.InitNmeaOutput(p.receive.fix, n.nmeaSendComm1, n.nmeaSendComm2, n.positionRenewInterval,
-                                n.degreeRenewInterval, n.nsVectorAdjust, n.ewVectorAdjust);
+                                n.degreeRenewInterval, n.nsVectorAdjust, n.ewVectorAdjust, n.nmeaTcpPort);
 
   PowerSettings power = ReadPowerSettings(settings);
   if (power.autoPowerOff > 0) p.powerWatch.Start(power.autoPowerOff, power.autoPowerOffWait);
@@ -77,6 +102,12 @@ void TavrelDaemon::Start(SettingsStore& settings) {
     RunRfcommHost(p.host);
     return 0u;
   });
+}
+
+void TavrelDaemon::RestartNmeaOutput(const NmeaSettings& n) {
+  Parts& p = *parts_;
+  p.receive.nmea.StopWriters();
+  p.receive.nmea.StartWriters({n.nmeaSendComm1, n.nmeaSendComm2, n.nmeaTcpPort});
 }
 
 bool TavrelDaemon::Stop() {

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "base/SharedFlags.h"
 #include "base/StatusPanel.h"
@@ -12,6 +14,7 @@
 #include "input/TouchInjector.h"
 #include "linux/RetriedInput.h"
 #include "power/PowerWatch.h"
+#include "settings/AppConfig.h"
 #include "settings/SettingsStore.h"
 #include "vehicle/NmeaWriter.h"
 
@@ -43,12 +46,16 @@ class TavrelDaemon {
   // The bounded wait for the host thread to end, in ticks.
   static constexpr int HostStopTicks = 5;
 
-  TavrelDaemon(DaemonSystem system, SharedFlags& flags, const Ticks& ticks, StatusPanel& status, SupportLog* log);
+  // portNotice, when given, gets the NMEA ports that are missing ("" once none is).
+  TavrelDaemon(DaemonSystem system, SharedFlags& flags, const Ticks& ticks, StatusPanel& status, SupportLog* log,
+               std::function<void(const std::string&)> portNotice = {});
   ~TavrelDaemon();
   TavrelDaemon(const TavrelDaemon&) = delete;
   TavrelDaemon& operator=(const TavrelDaemon&) = delete;
 
   void Start(SettingsStore& settings);
+  // Changed settings: every NMEA writer stops and the outputs start again with these.
+  void RestartNmeaOutput(const NmeaSettings& settings);
   // True when every thread ended by itself within its bound.
   bool Stop();
 

@@ -62,7 +62,8 @@ int Run(const DaemonOptions& options) {
   bool clean = true;
   {
     DaemonChoices choices{options.linkTcpPort, rfcommChannel, ReadBtAuthenticate(*settings) > 0};
-    TavrelDaemon daemon(CreateDaemonSystem(choices, panel, status, ticks, log.get()), flags, ticks, status, log.get());
+    TavrelDaemon daemon(CreateDaemonSystem(choices, panel, status, ticks, log.get()), flags, ticks, status, log.get(),
+                        [&panel](const std::string& notice) { panel.SetPortNotice(notice); });
     daemon.Start(*settings);
     // Started: the car unit, bluetoothd and the adapter may come later; their state is STATUS=.
     panel.SetReady();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tavreld against carunit-sim over loopback TCP: the first start writes the default settings
-# file; with settings naming two ptys it is READY once offered, answers the handshake and
+# file; with settings naming two ptys (one created only after the start) and the TCP feed
+# (read by gpsd) it is READY once offered, answers the handshake and
 # keep-alives, writes RMC/GGA to both ptys, reports the three status lines to the notify
 # socket and standard error, writes the support log, waits again after the link is lost, and
 # ends on SIGTERM (and SIGINT) with exit code 0 within a few seconds.
@@ -54,29 +55,45 @@ grep -q '^nmea_send_comm' "$ini" && fail "default settings name a port: $(grep '
 grep -q '^rfcomm_channel=22$' "$ini" || fail "default settings: no rfcomm_channel=22"
 stop_daemon INT first
 
-# 2. A linked session with settings under $XDG_CONFIG_HOME.
+# 2. A linked session with settings under $XDG_CONFIG_HOME. The second port appears only after
+# the start: the status names it until it is opened (within 20 s). gpsd reads the TCP feed.
 export XDG_CONFIG_HOME=$work/xdg
 mkdir -p "$XDG_CONFIG_HOME/tavrel"
 socat PTY,raw,echo=0,link="$work/nmea1" PTY,raw,echo=0,link="$work/read1" 2>/dev/null </dev/null &
 tavrel_pids+=($!)
-socat PTY,raw,echo=0,link="$work/nmea2" PTY,raw,echo=0,link="$work/read2" 2>/dev/null </dev/null &
-tavrel_pids+=($!)
-tavrel_wait 100 test -e "$work/read1" -a -e "$work/read2" || fail "socat made no ptys"
-printf '[config]\nnmea_send_comm1=%s\nnmea_send_comm2=%s\nposition_renew_interval=5\ndiag_log=1\n[window]\nleft=abc\n' \
-  "$work/nmea1" "$work/nmea2" >"$XDG_CONFIG_HOME/tavrel/tavrel_config.ini"
-for n in 1 2; do
-  stty -F "$work/read$n" raw -echo 2>/dev/null
-  cat "$work/read$n" >"$work/nmea$n.txt" 2>/dev/null &
+tavrel_wait 100 test -e "$work/read1" || fail "socat made no pty"
+tcp=$(tavrel_free_port)
+printf '[config]\nnmea_send_comm1=%s\nnmea_send_comm2=%s\nnmea_tcp_port=%s\nposition_renew_interval=5\ndiag_log=1\n[window]\nleft=abc\n' \
+  "$work/nmea1" "$work/nmea2" "$tcp" >"$XDG_CONFIG_HOME/tavrel/tavrel_config.ini"
+read_nmea() {
+  stty -F "$work/read$1" raw -echo 2>/dev/null
+  cat "$work/read$1" >"$work/nmea$1.txt" 2>/dev/null &
   tavrel_pids+=($!)
-done
+}
+read_nmea 1
 port=$(tavrel_free_port)
 start_daemon linked --link-tcp "$port"
 tavrel_wait 100 grep -q READY=1 "$work/linked.notify" || fail "no READY=1: $(cat "$work/linked.err")"
+missing="NMEA port missing: $work/nmea2 (tried again every 10 s)"
+tavrel_wait 300 grep -qF "$missing" "$work/linked.notify" || fail "STATUS= does not name the missing port"
+tavrel_wait 100 tavrel_port_answers "$tcp" || fail "no NMEA feed on 127.0.0.1:$tcp"
+tavrel_start_gpsd "tcp://127.0.0.1:$tcp" "$work/gpsd.reports" "$work" || fail "gpsd on the TCP feed"
+socat PTY,raw,echo=0,link="$work/nmea2" PTY,raw,echo=0,link="$work/read2" 2>/dev/null </dev/null &
+tavrel_pids+=($!)
+tavrel_wait 100 test -e "$work/read2" || fail "socat made no late pty"
+read_nmea 2
+port_open() { grep '^STATUS=' "$work/linked.notify" | tail -1 | grep -qvF "NMEA port missing"; }
+tavrel_wait 200 port_open || fail "the late port was not opened within 20 s: $(grep '^STATUS=' "$work/linked.notify" | tail -1)"
 timeout 120 "$sim" --connect "127.0.0.1:$port" --scenario keep-alive,route --route-seconds 4 --speedup 2 \
   >"$work/sim.out" 2>&1 </dev/null
 rc=$?
 [ $rc = 0 ] || fail "carunit-sim exit code $rc: $(grep -E '^(fail|info)' "$work/sim.out" | tail -3)"
 grep -qx 'info handshake complete' "$work/sim.out" || fail "no handshake"
+# gpsd decodes the route's start, the worked example's position.
+field() { grep '"class":"TPV"' "$work/gpsd.reports" | grep '"lat":' | tail -n 1 | sed -n "s/.*\"$1\":\([-0-9.eE+]*\).*/\1/p"; }
+near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= 0.01) }'; }
+tavrel_wait 100 near "$(field lat)" 35.68 || fail "gpsd over TCP reported no position near 35.68 N: $(tail -n 2 "$work/gpsd.reports")"
+near "$(field lon)" 139.77 || fail "gpsd over TCP: longitude $(field lon), expected 139.77"
 status_line=$(grep '^STATUS=' "$work/linked.notify" | grep 'リンク完了' | head -1)
 [ -n "$status_line" ] || fail "no STATUS= with the linked line: $(tail -5 "$work/linked.notify")"
 case "$status_line" in
@@ -109,7 +126,8 @@ PY
 done
 stop_daemon TERM linked
 log=$XDG_CONFIG_HOME/tavrel/tavrel.log
-for want in 'settings: \[config\] nmea_send_comm1=' 'settings: \[config\] rfcomm_channel=22' 'link start: 0000:7f000001' \
+for want in 'settings: \[config\] nmea_send_comm1=' "NMEA port $work/nmea2 cannot be opened" "NMEA port $work/nmea2 opened" \
+  "NMEA over TCP on 127.0.0.1:$tcp" "NMEA $work/nmea1: [1-9][0-9]* written" 'settings: \[config\] rfcomm_channel=22' 'link start: 0000:7f000001' \
   'link end: ' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
   grep -q "$want" "$log" 2>/dev/null || fail "support log has no line '$want'"
 done

@@ -23,6 +23,13 @@ struct ReceivePath {
         touch(touchOutput, monitors, keys, touchReport),
         nmea(serialPorts, clock),
         handlers(fix, nmea, touch, keys, buttons, touchReport, status) {}
+  // The product's: a writer thread per NMEA output.
+  ReceivePath(KeyOutput& keyOutput, TouchOutput& touchOutput, MonitorLookup& monitors, SerialPortDriver& serialPorts,
+              UtcClock& clock, StatusPanel& status, const Ticks& ticks, NmeaLog nmeaLog)
+      : keys(keyOutput, buttons),
+        touch(touchOutput, monitors, keys, touchReport),
+        nmea(serialPorts, clock, ticks, std::move(nmeaLog)),
+        handlers(fix, nmea, touch, keys, buttons, touchReport, status) {}
   ReceivePath(const ReceivePath&) = delete;
   ReceivePath& operator=(const ReceivePath&) = delete;
 

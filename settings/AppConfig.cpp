@@ -32,6 +32,8 @@ NmeaSettings ReadNmeaSettings(SettingsStore& settings) {
   nmea.degreeRenewInterval = settings.ReadInt(ConfigSection, "degree_renew_interval", nmea.degreeRenewInterval);
   nmea.nsVectorAdjust = TextToDouble(settings.ReadText(ConfigSection, "ns_vector_adjust", "1.025"));
   nmea.ewVectorAdjust = TextToDouble(settings.ReadText(ConfigSection, "ew_vector_adjust", "1.025"));
+  const int tcpPort = settings.ReadInt(ConfigSection, "nmea_tcp_port", 0);
+  nmea.nmeaTcpPort = tcpPort > 0 && tcpPort <= 65535 ? tcpPort : 0;
   return nmea;
 }
 

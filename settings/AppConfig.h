@@ -24,7 +24,9 @@ struct KeyChordTexts {
   bool operator==(const KeyChordTexts&) const = default;
 };
 
-// [config] NMEA output and dead reckoning. An empty port name means no port.
+// [config] NMEA output and dead reckoning. An empty port name means no port. nmea_tcp_port:
+// the loopback TCP port that serves the sentences to gpsd and navigation software, 0 (the
+// default, and any value that is not a port number) for none.
 struct NmeaSettings {
   std::string nmeaSendComm1;
   std::string nmeaSendComm2;
@@ -32,6 +34,7 @@ struct NmeaSettings {
   int degreeRenewInterval = 1;
   double nsVectorAdjust = 1.025;
   double ewVectorAdjust = 1.025;
+  int nmeaTcpPort = 0;
   bool operator==(const NmeaSettings&) const = default;
 };
 

@@ -71,6 +71,23 @@ TEST(AppConfig, DiagLogIsReadAsANumber) {
   }
 }
 
+// Off unless a port number is given: the Windows default text does not name the key.
+TEST(AppConfig, NmeaTcpPortIsAPortNumberOrOff) {
+  struct Case {
+    const char* text;
+    int port;
+  } cases[] = {
+      {"[config]\r\nnmea_tcp_port=10110\r\n", 10110}, {"[config]\r\nnmea_tcp_port=65535\r\n", 65535},
+      {"[config]\r\nnmea_tcp_port=65536\r\n", 0},     {"[config]\r\nnmea_tcp_port=-1\r\n", 0},
+      {"[config]\r\nnmea_tcp_port=abc\r\n", 0},       {"[config]\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeSettingsStore settings(c.text);
+    EXPECT_EQ(ReadNmeaSettings(settings).nmeaTcpPort, c.port);
+  }
+}
+
 TEST(AppConfig, WindowPositionIsWrittenTopThenLeft) {
   FakeSettingsStore settings;
   EXPECT_TRUE(WriteWindowPosition(settings, {-1500, 200}));

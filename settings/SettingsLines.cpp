@@ -24,6 +24,7 @@ std::vector<std::string> SettingsLines(const AppConfig& c) {
       config("degree_renew_interval", std::to_string(c.nmea.degreeRenewInterval)),
       config("ns_vector_adjust", NumberText(c.nmea.nsVectorAdjust)),
       config("ew_vector_adjust", NumberText(c.nmea.ewVectorAdjust)),
+      config("nmea_tcp_port", std::to_string(c.nmea.nmeaTcpPort)),
       config("auto_power_off", std::to_string(c.power.autoPowerOff)),
       config("auto_power_off_wait", std::to_string(c.power.autoPowerOffWait)),
       config("menu_btn", c.keys.menuBtn),

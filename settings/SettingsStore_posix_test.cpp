@@ -53,7 +53,7 @@ TEST(PosixSettingsStore, NamesIgnoreCaseAndTheFirstKeyWins) {
 }
 
 // The file tavreld writes at its first start: the Windows defaults but no serial port, and
-// the RFCOMM channel; written once, never over a file that is there.
+// the RFCOMM channel and the TCP feed; written once, never over a file that is there.
 TEST(PosixSettingsStore, LinuxDefaultFileNamesNoPortAndSaysSo) {
   testing::TempFolder folder;
   std::string path = folder.File("tavrel_config.ini");
@@ -68,6 +68,7 @@ TEST(PosixSettingsStore, LinuxDefaultFileNamesNoPortAndSaysSo) {
   EXPECT_EQ(c.nmea.nmeaSendComm2, "");
   EXPECT_EQ(c.nmea.positionRenewInterval, 5);
   EXPECT_EQ(c.nmea.degreeRenewInterval, 5);
+  EXPECT_EQ(c.nmea.nmeaTcpPort, 10110);  // the feed for gpsd is on
   EXPECT_EQ(c.keys.menuBtn, "0111007A");
   EXPECT_EQ(c.power.autoPowerOff, 0);
   EXPECT_EQ(c.power.autoPowerOffWait, 30);

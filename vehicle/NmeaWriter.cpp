@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "vehicle/NmeaTcpFeed.h"
 #include "vehicle/VehicleData.h"
 
 namespace tavrel {
@@ -77,22 +78,106 @@ int FormatNmeaSentences(const VehicleFix& fix, const UtcTime& time, NmeaBuffer& 
   return length;
 }
 
+struct NmeaWriter::Outputs {
+  std::unique_ptr<NmeaPortWriter> ports[2];
+  std::unique_ptr<NmeaTcpFeed> feed;
+  std::vector<std::string> names;  // the ports named, in order
+
+  void Offer(const char* pair, int length) {
+    for (auto& p : ports)
+      if (p) p->Offer(pair, length);
+    if (feed) feed->Offer(pair, length);
+  }
+  bool Stop(int waitMs) {
+    // All stop flags first, so that the writers end together.
+    for (auto& p : ports)
+      if (p) p->RequestStop();
+    bool ended = !feed || feed->Stop();
+    for (auto& p : ports)
+      if (p) ended = p->Stop(waitMs) && ended;
+    return ended;
+  }
+};
+
 NmeaWriter::NmeaWriter(SerialPortDriver& driver, UtcClock& clock, int closeWaitMs)
-    : driver_(driver), clock_(clock), closeWaitMs_(closeWaitMs) {}
+    : driver_(driver), clock_(clock), closeWaitMs_(closeWaitMs), threaded_(false) {}
+
+NmeaWriter::NmeaWriter(SerialPortDriver& driver, UtcClock& clock, const Ticks& ticks, NmeaLog log)
+    : driver_(driver),
+      clock_(clock),
+      closeWaitMs_(DefaultCloseWaitMs),
+      threaded_(true),
+      ticks_(ticks),
+      log_(std::move(log)) {}
+
+NmeaWriter::~NmeaWriter() {
+  if (threaded_) StopWriters();
+}
 
 void NmeaWriter::InitNmeaOutput(VehicleFix& fix, std::string_view port1Name, std::string_view port2Name,
                                 int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust,
-                                double ewVectorAdjust) {
+                                double ewVectorAdjust, int tcpPort) {
   ResetVehicleFix(fix, positionRenewInterval, degreeRenewInterval, nsVectorAdjust, ewVectorAdjust);
+  if (threaded_) {
+    StartWriters({std::string(port1Name), std::string(port2Name), tcpPort});
+    return;
+  }
   if (!port1Name.empty() && port1_.load() == NoPort) port1_.store(driver_.Open(port1Name));
   if (!port2Name.empty() && port2_.load() == NoPort) port2_.store(driver_.Open(port2Name));
 }
 
+void NmeaWriter::StartWriters(const NmeaOutputs& settings) {
+  if (!threaded_) return;
+  StopWriters();
+  auto outputs = std::make_unique<Outputs>();
+  int index = 0;
+  for (const std::string& name : {settings.port1, settings.port2}) {
+    if (!name.empty()) {
+      outputs->ports[index] = NmeaPortWriter::ForPort(driver_, name, ticks_, log_);
+      outputs->names.push_back(name);
+    }
+    ++index;
+  }
+  if (settings.tcpPort > 0 && settings.tcpPort <= 65535)
+    outputs->feed = std::make_unique<NmeaTcpFeed>(static_cast<std::uint16_t>(settings.tcpPort), ticks_, log_);
+  Outputs* started = outputs.release();
+  outputs_.store(started);
+  writerState_.fetch_and(~ClosedBit);
+  // Started once published, so that their first log lines can already ask MissingPorts.
+  for (auto& p : started->ports)
+    if (p) p->Start();
+}
+
+bool NmeaWriter::StopWriters() {
+  if (!threaded_) return true;
+  writerState_.fetch_or(ClosedBit);
+  const bool left = WaitForWriters();
+  Outputs* outputs = outputs_.exchange(nullptr);
+  if (!outputs) return left;
+  // Every stop flag is raised first: the writers end together, normally within a slice.
+  const bool ended = outputs->Stop(NmeaStopWaitMs);
+  // A worker still counted may yet hand a pair to these outputs: they are then never freed.
+  if (left) delete outputs;
+  return left && ended;
+}
+
+bool NmeaWriter::EnterWriter() { return (writerState_.fetch_add(1) & ClosedBit) == 0; }
+
 void NmeaWriter::WriteNmeaSentences(const VehicleFix& fix) {
-  // Counted in before the handles are read: see the class comment.
-  const bool closed = (writerState_.fetch_add(1) & ClosedBit) != 0;
-  const SerialPortHandle port1 = closed ? NoPort : port1_.load();
-  const SerialPortHandle port2 = closed ? NoPort : port2_.load();
+  // Counted in before the outputs are read: see the class comment.
+  const bool open = EnterWriter();
+  if (threaded_) {
+    Outputs* outputs = open ? outputs_.load() : nullptr;
+    if (outputs && fix.sendReady > 0) {
+      NmeaBuffer buffer;
+      const int length = FormatNmeaSentences(fix, clock_.Now(), buffer);
+      if (length > 0) outputs->Offer(buffer.data(), length);
+    }
+    LeaveWriter();
+    return;
+  }
+  const SerialPortHandle port1 = open ? port1_.load() : NoPort;
+  const SerialPortHandle port2 = open ? port2_.load() : NoPort;
   if ((port1 != NoPort || port2 != NoPort) && fix.sendReady > 0) {
     NmeaBuffer buffer;
     const int length = FormatNmeaSentences(fix, clock_.Now(), buffer);
@@ -105,8 +190,8 @@ void NmeaWriter::WriteNmeaSentences(const VehicleFix& fix) {
 }
 
 void NmeaWriter::LeaveWriter() {
-  // The last writer out after ClosePorts gave up waiting closes the ports itself.
-  if (writerState_.fetch_sub(1) == (ClosedBit | 1)) CloseOpenPorts();
+  // The last writer out after ClosePorts gave up waiting closes the direct ports itself.
+  if (writerState_.fetch_sub(1) == (ClosedBit | 1) && !threaded_) CloseOpenPorts();
 }
 
 void NmeaWriter::CloseOpenPorts() {
@@ -118,14 +203,55 @@ void NmeaWriter::CloseOpenPorts() {
   }
 }
 
-void NmeaWriter::ClosePorts() {
-  writerState_.fetch_or(ClosedBit);
+bool NmeaWriter::WaitForWriters() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(closeWaitMs_);
   while (writerState_.load() != ClosedBit) {
-    if (std::chrono::steady_clock::now() >= deadline) return;  // left to the last writer out
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  CloseOpenPorts();
+  return true;
+}
+
+void NmeaWriter::ClosePorts() {
+  if (threaded_) {
+    StopWriters();
+    return;
+  }
+  writerState_.fetch_or(ClosedBit);
+  if (WaitForWriters()) CloseOpenPorts();  // otherwise left to the last writer out
+}
+
+SerialPortHandle NmeaWriter::Port(int index) const {
+  if (writerState_.load() & ClosedBit) return NoPort;
+  if (!threaded_) return (index == 0 ? port1_ : port2_).load();
+  // Read on the user-interface thread, which alone frees the outputs.
+  const Outputs* outputs = outputs_.load();
+  return outputs && outputs->ports[index] ? outputs->ports[index]->port() : NoPort;
+}
+
+std::uint16_t NmeaWriter::TcpPort() const {
+  const Outputs* outputs = outputs_.load();
+  return outputs && outputs->feed ? outputs->feed->BoundPort() : 0;
+}
+
+// Both are called from other threads (the worker at a link's end, a writer's log line):
+// counted in like a hand-over, so that a stop never frees the outputs under them.
+void NmeaWriter::LogCounters() {
+  const Outputs* outputs = EnterWriter() ? outputs_.load() : nullptr;
+  if (outputs && log_)
+    for (const auto& p : outputs->ports)
+      if (p) log_(NmeaCountersLine(p->name(), p->Counters()));
+  LeaveWriter();
+}
+
+std::vector<std::string> NmeaWriter::MissingPorts() {
+  std::vector<std::string> missing;
+  const Outputs* outputs = EnterWriter() ? outputs_.load() : nullptr;
+  if (outputs)
+    for (const auto& p : outputs->ports)
+      if (p && p->port() == NoPort) missing.push_back(p->name());
+  LeaveWriter();
+  return missing;
 }
 
 }  // namespace tavrel

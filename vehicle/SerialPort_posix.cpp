@@ -13,10 +13,6 @@
 namespace tavrel {
 namespace {
 
-// As on Windows: the sentences of one vehicle-data frame cost the connection worker at most
-// 200 ms, shared by the open ports, whatever the ports do.
-constexpr int WriteBudgetMs = 200;
-
 int ToFd(SerialPortHandle port) { return static_cast<int>(port) - 1; }
 
 class PosixSerialPortDriver final : public SerialPortDriver {
@@ -43,40 +39,25 @@ class PosixSerialPortDriver final : public SerialPortDriver {
       ::close(fd);
       return NoPort;
     }
-    ++open_;
     return static_cast<SerialPortHandle>(fd) + 1;
   }
 
-  void Write(SerialPortHandle port, const char* bytes, int length) override {
-    int fd = ToFd(port);
-    int budgetMs = WriteBudgetMs / (open_ > 1 ? open_ : 1);
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (length > 0) {
-      ssize_t n = ::write(fd, bytes, static_cast<size_t>(length));
-      if (n > 0) {
-        bytes += n;
-        length -= static_cast<int>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN) return;
-      timespec now{};
-      ::clock_gettime(CLOCK_MONOTONIC, &now);
-      long long spentMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
-      if (spentMs >= budgetMs) return;
+  int Write(SerialPortHandle port, const char* bytes, int length) override {
+    const int fd = ToFd(port);
+    for (int waited = 0;; waited = 1) {
+      const ssize_t n = ::write(fd, bytes, static_cast<size_t>(length));
+      if (n >= 0) return static_cast<int>(n);
+      if (errno == EINTR) continue;
+      // A pulled adapter or a pty whose other end has gone fails with EIO or ENXIO.
+      if (errno != EAGAIN) return -1;
+      if (waited) return 0;
       pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, static_cast<int>(budgetMs - spentMs));
+      if (::poll(&p, 1, WriteSliceMs) < 0 && errno != EINTR) return -1;
+      if (p.revents & (POLLERR | POLLNVAL)) return -1;
     }
   }
 
-  void Close(SerialPortHandle port) override {
-    --open_;
-    ::close(ToFd(port));
-  }
-
- private:
-  int open_ = 0;  // opened on the start-up thread before any writer exists
+  void Close(SerialPortHandle port) override { ::close(ToFd(port)); }
 };
 
 class SystemUtcClock final : public UtcClock {

@@ -2,13 +2,20 @@
 // nothing.
 #include "vehicle/SerialPort.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "base/testing/WaitUntil.h"
+#include "vehicle/NmeaWriter.h"
+#include "vehicle/testing/RecordingSerialPort.h"
 
 namespace tavrel {
 namespace {
@@ -53,16 +60,65 @@ TEST(PosixSerialPort, OpensAPtyRaw9600With8N1AndWritesTheBytes) {
   driver->Close(port);
 }
 
-TEST(PosixSerialPort, WritesToAFullPortGiveUp) {
+// A port that takes nothing returns 0 after a slice, without cutting what it was given; a
+// port whose other end has gone fails, so that its writer closes it and tries again later.
+TEST(PosixSerialPort, AFullPortTakesNothingAndAGonePortFails) {
   Pty pty;
   auto driver = CreateSerialPortDriver();
   SerialPortHandle port = driver->Open(pty.path);
   ASSERT_NE(port, NoPort);
-  // Nobody reads the master: the pty's buffer fills, and every write returns all the same.
   std::string block(4096, 'x');
-  for (int i = 0; i < 64; ++i) driver->Write(port, block.data(), 1);
-  for (int i = 0; i < 4; ++i) driver->Write(port, block.data(), static_cast<int>(block.size()));
+  int result = 1;
+  for (int i = 0; i < 1000 && result > 0; ++i)
+    result = driver->Write(port, block.data(), static_cast<int>(block.size()));
+  EXPECT_EQ(result, 0);  // nobody reads the master: the buffer is full
+  ::close(pty.master);
+  pty.master = -1;
+  EXPECT_EQ(driver->Write(port, block.data(), 1), -1);
   driver->Close(port);
+}
+
+// Two real ports, each opened, written and closed by its own writer thread, while the worker
+// hands pairs over and the ports are closed from the main thread: nothing in the driver is
+// shared between them (run under ThreadSanitizer), and both ends see whole pairs.
+TEST(PosixSerialPort, TwoPortsClosedWhileTheWorkerHandsOver) {
+  Pty pty1, pty2;
+  auto driver = CreateSerialPortDriver();
+  testing::FixedUtcClock clock;
+  const Ticks ticks{5};
+  NmeaWriter writer(*driver, clock, ticks, nullptr);
+  VehicleFix fix;
+  writer.InitNmeaOutput(fix, pty1.path, pty2.path, 1, 1, 1.025, 1.025);
+  ASSERT_TRUE(testing::WaitUntil([&] { return writer.port1() != NoPort && writer.port2() != NoPort; }));
+  fix.latitude = 35.68;
+  fix.longitude = 139.77;
+  fix.sendReady = 1;
+  std::atomic<bool> running{true};
+  std::thread worker([&] {
+    while (running) {
+      writer.WriteNmeaSentences(fix);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::string got1, got2;
+  auto readSome = [](int fd, std::string& got) {
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+  };
+  for (int fd : {pty1.master, pty2.master}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    readSome(pty1.master, got1);
+    readSome(pty2.master, got2);
+    return got1.size() > 1000 && got2.size() > 1000;
+  }));
+  writer.ClosePorts();
+  running = false;
+  worker.join();
+  for (std::string* got : {&got1, &got2}) {
+    EXPECT_EQ(got->rfind("$GPRMC,", 0), 0u);
+    EXPECT_NE(got->find("\r\n$GPGGA,"), std::string::npos);
+  }
 }
 
 TEST(PosixSerialPort, OnlyAnAbsolutePathToATerminalNamesAPort) {

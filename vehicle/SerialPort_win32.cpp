@@ -1,8 +1,6 @@
 #include "vehicle/SerialPort.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include <windows.h>
 
@@ -33,34 +31,21 @@ class Win32SerialPortDriver final : public SerialPortDriver {
  public:
   explicit Win32SerialPortDriver(const SerialCalls& calls) : calls_(calls) {}
 
-  // Opened on the user-interface thread before any writer exists.
-  SerialPortHandle Open(std::string_view name) override {
-    SerialPortHandle port = OpenNmeaPort(name, calls_);
-    if (port == NoPort) return NoPort;
-    open_.push_back(port);
-    // A second port halves the first one's share of the budget.
-    COMMTIMEOUTS timeouts = NmeaPortTimeouts(static_cast<int>(open_.size()));
-    for (SerialPortHandle p : open_) calls_.setCommTimeouts(AsHandle(p), &timeouts);
-    return port;
-  }
-  void Write(SerialPortHandle port, const char* bytes, int length) override {
+  SerialPortHandle Open(std::string_view name) override { return OpenNmeaPort(name, calls_); }
+  int Write(SerialPortHandle port, const char* bytes, int length) override {
     DWORD written = 0;
-    BOOL done = calls_.writeFile(AsHandle(port), bytes, static_cast<DWORD>(length), &written, nullptr);
-    if (done && written == static_cast<DWORD>(length)) return;
-    // A line error or a write that gave up: an error state left in place would fail every
-    // later write.
+    if (calls_.writeFile(AsHandle(port), bytes, static_cast<DWORD>(length), &written, nullptr))
+      return static_cast<int>(written);  // a time-out succeeds with fewer bytes
+    // An error state left in place would fail every later write, after a reopen too.
     DWORD errors = 0;
     COMSTAT status = {};
     calls_.clearCommError(AsHandle(port), &errors, &status);
+    return -1;
   }
-  void Close(SerialPortHandle port) override {
-    open_.erase(std::remove(open_.begin(), open_.end(), port), open_.end());
-    calls_.closeHandle(AsHandle(port));
-  }
+  void Close(SerialPortHandle port) override { calls_.closeHandle(AsHandle(port)); }
 
  private:
   const SerialCalls calls_;
-  std::vector<SerialPortHandle> open_;
 };
 
 class SystemUtcClock final : public UtcClock {
@@ -74,14 +59,14 @@ class SystemUtcClock final : public UtcClock {
 
 }  // namespace
 
-COMMTIMEOUTS NmeaPortTimeouts(int openPorts) {
+COMMTIMEOUTS NmeaPortTimeouts() {
   COMMTIMEOUTS timeouts = {};
   timeouts.ReadIntervalTimeout = MAXDWORD;  // the port is never read
   timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = 0;
-  // Per byte, a port that takes nothing would hold the worker for seconds.
+  // Per byte, a port that takes nothing would hold its writer past a stop.
   timeouts.WriteTotalTimeoutMultiplier = 0;
-  timeouts.WriteTotalTimeoutConstant = NmeaWriteBudgetMs / static_cast<DWORD>(openPorts > 1 ? openPorts : 1);
+  timeouts.WriteTotalTimeoutConstant = WriteSliceMs;
   return timeouts;
 }
 

@@ -13,14 +13,11 @@ namespace tavrel {
 // Queue sizes handed to SetupComm, input and output.
 inline constexpr DWORD NmeaPortQueueBytes = 4096;
 
-// What the writes of one vehicle-data frame may cost the connection worker in all, whatever
-// the ports do: the car unit sends a frame every 200 ms, and 155 bytes take 161 ms at 9600 baud.
-inline constexpr DWORD NmeaWriteBudgetMs = 200;
-
-// Reads return at once with what is there (the port is never read); a write gives up after a
-// fixed time, the budget shared by the ports open (one port: all of it, two: half each),
-// however many bytes it holds.
-COMMTIMEOUTS NmeaPortTimeouts(int openPorts = 1);
+// Reads return at once with what is there (the port is never read); a write returns after
+// at most one slice (WriteSliceMs) with the bytes it sent, which its writer then goes on
+// from. A time-out that ends a write sends nothing twice and cuts nothing: on a real UART the
+// bytes not yet sent are simply not sent by that write.
+COMMTIMEOUTS NmeaPortTimeouts();
 
 // The port's current state with the NMEA settings: 9600 baud, 8 data bits, one stop bit,
 // binary, parity checking on, RTS off, and nothing that can hold or refuse a write: no CTS,
@@ -43,9 +40,9 @@ struct SerialCalls {
 
 SerialPortHandle OpenNmeaPort(std::string_view name, const SerialCalls& calls);
 
-// The driver over the given functions. It keeps the write time-outs of its open ports at their
-// share of the budget, and clears a port's error state after a write that failed or gave up,
-// so that the next write can succeed.
+// The driver over the given functions. A write that fails (a pulled USB adapter, a line
+// error) clears the port's error state and reports the failure, so that the writer closes the
+// port and opens it again later.
 std::unique_ptr<SerialPortDriver> CreateSerialPortDriver(const SerialCalls& calls);
 
 }  // namespace tavrel

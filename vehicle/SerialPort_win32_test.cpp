@@ -1,5 +1,6 @@
 #include "vehicle/SerialPort_win32.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,15 +13,13 @@
 namespace tavrel {
 namespace {
 
-TEST(NmeaPortSettingsWin32, TimeOutsReadAtOnceAndGiveUpAWriteAfterTheBudgetsShare) {
-  for (int ports : {1, 2}) {
-    const COMMTIMEOUTS t = NmeaPortTimeouts(ports);
-    EXPECT_EQ(t.ReadIntervalTimeout, 0xFFFFFFFFu);
-    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
-    EXPECT_EQ(t.ReadTotalTimeoutConstant, 0u);
-    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);  // not per byte
-    EXPECT_EQ(t.WriteTotalTimeoutConstant, 200u / ports);
-  }
+TEST(NmeaPortSettingsWin32, TimeOutsReadAtOnceAndEndAWriteAfterASlice) {
+  const COMMTIMEOUTS t = NmeaPortTimeouts();
+  EXPECT_EQ(t.ReadIntervalTimeout, 0xFFFFFFFFu);
+  EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(t.ReadTotalTimeoutConstant, 0u);
+  EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);  // not per byte
+  EXPECT_EQ(t.WriteTotalTimeoutConstant, 100u);
   EXPECT_EQ(NmeaPortQueueBytes, 4096u);
 }
 
@@ -102,14 +101,14 @@ TEST(NmeaPortSettingsWin32, StateSetsTheNmeaMembersAndKeepsEveryOtherOne) {
   }
 }
 
-// Ports that take nothing, through stand-ins for the serial functions: each write gives up
-// after its port's time-out without taking a byte, and that time is counted. One vehicle-data
-// frame then costs the worker no more than the budget, with one port or two; after each failed
-// write the port's error state is cleared, and a later write that the port takes goes out.
+// Ports through stand-ins for the serial functions: a write that times out (it succeeds
+// with the bytes sent so far, as a real UART's does) reports that count, so that the writer
+// goes on from there; a write that fails clears the port's error state and reports the
+// failure, so that the writer closes the port and opens it again.
 std::map<HANDLE, COMMTIMEOUTS> timeouts;
 std::vector<std::string> serialCalls;
 DWORD spentMs = 0;
-bool portsTakeNothing = true;
+int portTakes = 0;  // bytes a write takes before it times out; -1: the device has gone
 int nextPort = 0x40;
 
 HANDLE WINAPI StandInCreate(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
@@ -129,12 +128,13 @@ WINBOOL WINAPI StandInSetState(HANDLE, LPDCB) { return TRUE; }
 WINBOOL WINAPI StandInWrite(HANDLE port, LPCVOID, DWORD length, LPDWORD written, LPOVERLAPPED) {
   const COMMTIMEOUTS& t = timeouts[port];
   serialCalls.push_back("WriteFile " + std::to_string(reinterpret_cast<std::uintptr_t>(port)));
-  if (portsTakeNothing) {
-    spentMs += t.WriteTotalTimeoutConstant + t.WriteTotalTimeoutMultiplier * length;
-    *written = 0;
-    return TRUE;  // a write that timed out succeeds with fewer bytes
+  *written = 0;
+  if (portTakes < 0) {
+    SetLastError(ERROR_BAD_COMMAND);
+    return FALSE;
   }
-  *written = length;
+  *written = std::min<DWORD>(length, static_cast<DWORD>(portTakes));
+  if (*written < length) spentMs += t.WriteTotalTimeoutConstant + t.WriteTotalTimeoutMultiplier * length;
   return TRUE;
 }
 WINBOOL WINAPI StandInClearError(HANDLE port, LPDWORD errors, LPCOMSTAT status) {
@@ -145,37 +145,36 @@ WINBOOL WINAPI StandInClearError(HANDLE port, LPDWORD errors, LPCOMSTAT status) 
 }
 WINBOOL WINAPI StandInCloseHandle(HANDLE) { return TRUE; }
 
-TEST(NmeaPortSettingsWin32, AFrameToPortsThatTakeNothingCostsNoMoreThanTheBudget) {
+TEST(NmeaPortSettingsWin32, WritesReportWhatThePortTookAndFailures) {
   const SerialCalls calls{StandInCreate,   StandInMask,  StandInSetup,      StandInTimeouts,   StandInGetState,
                           StandInSetState, StandInWrite, StandInClearError, StandInCloseHandle};
-  // 155 bytes: the worked example's pair of sentences.
-  const std::string frame(155, 'x');
-  for (int ports : {1, 2}) {
-    SCOPED_TRACE(::testing::Message() << ports << " ports");
-    timeouts.clear();
+  const std::string pair(155, 'x');  // the worked example's pair of sentences
+  auto driver = CreateSerialPortDriver(calls);
+  const SerialPortHandle port = driver->Open("COM1");
+  ASSERT_NE(port, NoPort);
+  const std::string write = "WriteFile " + std::to_string(port);
+  struct Case {
+    int takes;
+    int result;
+    DWORD spentMs;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {155, 155, 0, {write}},                                          // all of it
+      {60, 60, 100, {write}},                                          // one slice, then the rest later
+      {0, 0, 100, {write}},                                            // nothing in one slice
+      {-1, -1, 0, {write, "ClearCommError " + std::to_string(port)}},  // the device has gone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.takes);
     serialCalls.clear();
     spentMs = 0;
-    portsTakeNothing = true;
-    auto driver = CreateSerialPortDriver(calls);
-    std::vector<SerialPortHandle> open;
-    for (int i = 0; i < ports; ++i) open.push_back(driver->Open("COM" + std::to_string(i + 1)));
-    for (SerialPortHandle port : open) driver->Write(port, frame.data(), static_cast<int>(frame.size()));
-    EXPECT_LE(spentMs, NmeaWriteBudgetMs);
-    EXPECT_GE(spentMs, NmeaWriteBudgetMs - 1);  // the budget is used, not wasted
-    std::vector<std::string> wanted;
-    for (SerialPortHandle port : open) {
-      wanted.push_back("WriteFile " + std::to_string(port));
-      wanted.push_back("ClearCommError " + std::to_string(port));
-    }
-    EXPECT_EQ(serialCalls, wanted);
-
-    // The port takes the bytes again: the next write goes out, with no error state to clear.
-    serialCalls.clear();
-    portsTakeNothing = false;
-    driver->Write(open[0], frame.data(), static_cast<int>(frame.size()));
-    EXPECT_EQ(serialCalls, std::vector<std::string>{"WriteFile " + std::to_string(open[0])});
-    for (SerialPortHandle port : open) driver->Close(port);
+    portTakes = c.takes;
+    EXPECT_EQ(driver->Write(port, pair.data(), static_cast<int>(pair.size())), c.result);
+    EXPECT_EQ(spentMs, c.spentMs);
+    EXPECT_EQ(serialCalls, c.calls);
   }
+  driver->Close(port);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/VehicleData.h"
+#include "vehicle/testing/RecordingSerialPort.h"
 #include "vehicle/testing/VehicleBody.h"
 
 namespace tavrel {
@@ -57,6 +62,50 @@ void BM_DecodeVehicleData(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeVehicleData);
+
+// Stand-in serial ports for the frame benchmark, on their writers' threads: one that takes
+// nothing holds each write for a whole slice; a 9600-baud one takes a byte per 1.04 ms.
+class StandInPorts final : public SerialPortDriver {
+ public:
+  explicit StandInPorts(bool takesNothing) : takesNothing_(takesNothing) {}
+  SerialPortHandle Open(std::string_view) override { return ++next_; }
+  int Write(SerialPortHandle, const char*, int length) override {
+    const int taken = takesNothing_ ? 0 : std::min(length, WriteSliceMs * 96 / 100);
+    const int us = takesNothing_ ? WriteSliceMs * 1000 : taken * 1042;
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    return taken;
+  }
+  void Close(SerialPortHandle) override {}
+
+ private:
+  bool takesNothing_;
+  std::atomic<SerialPortHandle> next_{0};
+};
+
+// The connection worker's cost of one vehicle-data frame: formatting and the hand-over to the
+// ports' writers, at the car unit's pace of a frame every 200 ms.
+void BM_VehicleFrameWrite(benchmark::State& state) {
+  const bool takesNothing = state.range(0) == 0;
+  StandInPorts ports(takesNothing);
+  testing::FixedUtcClock clock;
+  NmeaWriter nmea(ports, clock, Ticks{}, nullptr);
+  VehicleFix fix;
+  nmea.InitNmeaOutput(fix, "COM5", takesNothing ? "" : "COM6", 1, 1, 1.025, 1.025);
+  fix.latitude = 35.68;
+  fix.longitude = 139.77;
+  fix.sendReady = 1;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    nmea.WriteNmeaSentences(fix);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    fix.latitude += 1e-7;
+    std::this_thread::sleep_for(std::chrono::milliseconds(takesNothing ? 1 : 200));
+  }
+  nmea.ClosePorts();
+}
+// 0: one port that takes nothing; 1: two ports at 9600 baud.
+BENCHMARK(BM_VehicleFrameWrite)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
 }  // namespace tavrel

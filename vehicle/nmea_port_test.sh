@@ -78,7 +78,7 @@ echo "== set-up: 9600 8N1 without flow control, the special characters kept"
 stty -F "$work/com21" 1200 cstopb crtscts ixon ixoff start ^A stop ^B || fail "stty on the pty"
 probe --show-state COM21
 want="baud=9600 bytesize=8 stopbits=0 parity=0 fbinary=1 ctsflow=0 outx=0 inx=0 xon=1 xoff=2"
-want+=" readinterval=4294967295 writemultiplier=0 writeconstant=200"
+want+=" readinterval=4294967295 writemultiplier=0 writeconstant=100"
 [ "$(tr -d '\r' <"$work/probe.out")" = "$want" ] || fail "port state: $(cat "$work/probe.out")"
 settings=$(stty -F "$work/com21" -a | tr "\n" " ")
 for flag in "speed 9600 baud" "start = ^A;" "stop = ^B;" " cs8 " " -cstopb " " -crtscts " " -ixon " " -ixoff "; do

@@ -24,6 +24,7 @@ for line in ini.splitlines():
         keys[m.group(2)] = None if m.group(1) else m.group(3)
 keys["diag_log"] = None
 keys["bt_authenticate"] = None
+keys["nmea_tcp_port"] = None
 if len(keys) < 12:
     sys.exit(f"{ini_path}: found only {sorted(keys)}")
 

@@ -43,13 +43,14 @@ class RecordingSerialPort : public SerialPortDriver {
     events_.push_back({Event::Open, port, std::string(name)});
     return port;
   }
-  void Write(SerialPortHandle port, const char* bytes, int length) override {
+  int Write(SerialPortHandle port, const char* bytes, int length) override {
     if (writeHook_) writeHook_();
     if (log_) log_->Add("write " + std::to_string(port) + " " + std::string(bytes, static_cast<std::size_t>(length)));
     std::lock_guard<std::mutex> lock(mutex_);
     if (!open_.count(port)) ++misuses_;
     ++writes_;
     if (keep_) events_.push_back({Event::Write, port, std::string(bytes, static_cast<std::size_t>(length))});
+    return length;
   }
   void Close(SerialPortHandle port) override {
     std::lock_guard<std::mutex> lock(mutex_);
