@@ -20,6 +20,7 @@ struct NmeaPortWriter::State {
   const bool reopen;
 
   std::atomic<SerialPortHandle> port{NoPort};
+  std::atomic<bool> missing{false};  // said to be missing, not yet back: set before each line says so
   std::atomic<bool> ended{false};
 
   mutable std::mutex mutex;
@@ -60,12 +61,11 @@ struct NmeaPortWriter::State {
   }
 
   // Opens the port if it is closed; false while it cannot be opened (the retry wait is done).
-  bool EnsureOpen(bool& missing) {
+  bool EnsureOpen() {
     if (port.load() != NoPort) return true;
     const SerialPortHandle opened = driver.Open(name);
     if (opened == NoPort) {
-      if (!missing) Log("NMEA port " + name + " cannot be opened; trying again every 10 s");
-      missing = true;
+      if (!missing.exchange(true)) Log("NMEA port " + name + " cannot be opened; trying again every 10 s");
       WaitTicks(RetryTicks);
       return false;
     }
@@ -75,8 +75,7 @@ struct NmeaPortWriter::State {
       pendingLength = 0;
     }
     port.store(opened);
-    if (missing) Log("NMEA port " + name + " opened");
-    missing = false;
+    if (missing.exchange(false)) Log("NMEA port " + name + " opened");
     return true;
   }
 
@@ -96,6 +95,7 @@ struct NmeaPortWriter::State {
       if (n < 0) {
         Count(&NmeaPortCounters::errors);
         ClosePort();
+        if (reopen) missing = true;  // "opened" is logged again once it comes back
         Log("NMEA " + name + ": a write failed; closed" + (reopen ? ", trying again every 10 s" : ""));
         return false;
       }
@@ -107,14 +107,12 @@ struct NmeaPortWriter::State {
 
   void Run() {
     std::array<char, NmeaPairCapacity> pair;
-    bool missing = false;
     while (!Stopping()) {
-      if (reopen && !EnsureOpen(missing)) continue;
+      if (reopen && !EnsureOpen()) continue;
       const int length = TakePair(pair);
       if (length == 0) break;
       if (!WritePair(pair.data(), length)) {
         if (!reopen) break;
-        missing = true;  // "opened" is logged again once it comes back
         WaitTicks(RetryTicks);
       }
     }
@@ -177,6 +175,8 @@ bool NmeaPortWriter::Stop(int waitMs) {
 const std::string& NmeaPortWriter::name() const { return state_->name; }
 
 SerialPortHandle NmeaPortWriter::port() const { return state_->port.load(); }
+
+bool NmeaPortWriter::Missing() const { return state_->missing.load(); }
 
 NmeaPortCounters NmeaPortWriter::Counters() const {
   std::lock_guard<std::mutex> lock(state_->mutex);

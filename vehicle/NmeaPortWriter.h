@@ -57,6 +57,8 @@ class NmeaPortWriter {
   const std::string& name() const;
   // The handle open now, NoPort while the port is closed.
   SerialPortHandle port() const;
+  // The writer has said that the port cannot be opened (or failed), and it has not come back.
+  bool Missing() const;
   NmeaPortCounters Counters() const;
   // The thread has ended (a client whose write failed, or a stop).
   bool Ended() const;

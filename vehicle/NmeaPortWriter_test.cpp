@@ -183,6 +183,46 @@ TEST(NmeaPortWriterTest, MissingAndFailingPortsComeBack) {
   EXPECT_EQ(ports.Misuses(), 0);
 }
 
+// The ports said to be missing are the ones whose writers said so: a port still being opened is
+// not missing, and one that came back is missing no more (tavreld's status follows this).
+TEST(NmeaWriterThreadedTest, MissingPortsAreThoseSaidToBeMissing) {
+  PacedSerialPort ports;
+  PacedSerialPort::Line slow;
+  slow.openGated = true;
+  ports.Set("COM1", slow);
+  PacedSerialPort::Line gone;
+  gone.missing = true;
+  ports.Set("COM2", gone);
+  testing::FixedUtcClock clock;
+  const Ticks ticks{5};
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> seen;  // MissingPorts at each line, as tavreld asks it
+  NmeaWriter* self = nullptr;
+  NmeaWriter writer(ports, clock, ticks, [&](const std::string&) {
+    auto missing = self->MissingPorts();
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(std::move(missing));
+  });
+  self = &writer;
+  VehicleFix fix;
+  writer.InitNmeaOutput(fix, "COM1", "COM2", 1, 1, 1.025, 1.025);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !seen.empty();
+  }));
+  EXPECT_EQ(writer.port1(), NoPort);  // still being opened
+  EXPECT_EQ(writer.MissingPorts(), std::vector<std::string>{"COM2"});
+  ports.Release();
+  ports.Plug("COM2");
+  ASSERT_TRUE(WaitUntil([&] { return writer.port1() != NoPort && writer.port2() != NoPort; }));
+  EXPECT_TRUE(writer.MissingPorts().empty());
+  EXPECT_TRUE(writer.StopWriters());
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(seen.size(), 2u);  // "cannot be opened", then "opened"
+  EXPECT_EQ(seen[0], std::vector<std::string>{"COM2"});
+  EXPECT_TRUE(seen[1].empty());
+}
+
 // The product's writer: a port that takes nothing holds up neither the worker nor the other
 // port, and the stop ends both writers within its bound.
 TEST(NmeaWriterThreadedTest, APortThatTakesNothingHoldsUpNothing) {

@@ -249,7 +249,7 @@ std::vector<std::string> NmeaWriter::MissingPorts() {
   const Outputs* outputs = EnterWriter() ? outputs_.load() : nullptr;
   if (outputs)
     for (const auto& p : outputs->ports)
-      if (p && p->port() == NoPort) missing.push_back(p->name());
+      if (p && p->Missing()) missing.push_back(p->name());
   LeaveWriter();
   return missing;
 }

@@ -95,7 +95,8 @@ class NmeaWriter {
 
   // One support-log line per port with its counters (when a link ends); any thread.
   void LogCounters();
-  // Ports named in the settings that are not open now (for tavreld's status); any thread.
+  // Ports named in the settings that their writers have found missing or failed and that have not
+  // come back (for tavreld's status); any thread.
   std::vector<std::string> MissingPorts();
 
   // The handles writes go to; none once ClosePorts has begun (or while a port is closed).

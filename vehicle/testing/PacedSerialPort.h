@@ -23,6 +23,7 @@ class PacedSerialPort : public SerialPortDriver {
     long long failAfter = -1;     // bytes after which a write fails (once); -1: never
     bool missing = false;         // Open fails while set
     bool gated = false;           // writes wait until Release
+    bool openGated = false;       // Open waits until Release
   };
 
   void Set(const std::string& name, Line line) {
@@ -42,7 +43,8 @@ class PacedSerialPort : public SerialPortDriver {
   }
 
   SerialPortHandle Open(std::string_view name) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (lines_[std::string(name)].openGated) gate_.wait(lock, [this] { return released_; });
     Port& p = ports_[std::string(name)];
     ++p.opens;
     if (lines_[std::string(name)].missing || p.open) return NoPort;
