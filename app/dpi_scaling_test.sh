@@ -42,7 +42,7 @@ print(aware.text.strip() if aware is not None else "(none)")
 print(",".join(v.strip().lower() for v in awareness.text.split(",")) if awareness is not None else "(none)")
 EOF
 )
-expect_lines manifest "$got" true permonitorv2,permonitor
+expect_lines manifest "$got" true/pm permonitorv2,permonitor
 
 # run_at <LogPixels> <support log line> <screens for Xvfb...>: Tavrel on a new Xvfb with the
 # prefix at that DPI; writes the window's rectangle and its DPI line to $tavrel_work/run<LogPixels>,
