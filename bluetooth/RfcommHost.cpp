@@ -203,8 +203,12 @@ class Host {
     HostAddress peer;
     SocketHandle connection = transport_.Accept(peer);
     if (connection == InvalidSocket) {
-      Diagnostic(Format("Socket bind, error %d\n", transport_.LastError()));
-      return PeerOutcome::Failed;
+      const int error = transport_.LastError();
+      Diagnostic(Format("Socket bind, error %d\n", error));
+      // A neighbour's device that fails authentication must not take the listener down.
+      if (!IsConnectionError(error)) return PeerOutcome::Failed;
+      WriteLogLine(env_.log, "host: an incoming connection failed, error %d; still waiting", error);
+      return PeerOutcome::Refused;
     }
     Diagnostic(Format("\nConnection came from %04x%08x to channel %d\n", High16(peer.address), Low32(peer.address),
                       peer.channel));

@@ -484,6 +484,63 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
   }
 }
 
+// A failed accept that names one incoming connection (a neighbour's device failing
+// authentication, a peer that reset or gave up) keeps the listener, its record and the wait;
+// only an error of the listening socket itself starts a new cycle.
+TEST(HostAccept, AFailedAcceptKeepsTheListenerUnlessTheListeningSocketFailed) {
+  struct Case {
+    const char* name;
+    int error;
+    bool keepsListener;
+  } cases[] = {
+      {"host down (authentication failed)", SocketHostDown, true},
+      {"connection reset", SocketConnectionReset, true},
+      {"connection aborted", SocketConnectionAborted, true},
+      {"network down", SocketNetworkDown, false},
+      {"not a socket", SocketNotSocket, false},
+      {"invalid", SocketInvalid, false},
+  };
+  const Ticks ticks{2};
+  const WorkerScript script{.raiseLinkLostAt = 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRig rig(ticks, script);
+    FakeHostTransport& transport = rig.transport;
+    EventLog& log = rig.log;
+    transport.acceptError = c.error;
+    transport.failAtCycle = [&](int) { return log.Count("Accept") == 1 ? "Accept" : ""; };
+    transport.onWait = [&](int cycle, int wait) {
+      if (cycle == (c.keepsListener ? 2 : 3)) rig.flags.hostRunning = 0;
+      return cycle == 1 || wait == 1 ? 1 : 0;  // the second accept takes the car unit
+    };
+    ASSERT_TRUE(rig.Run());
+
+    const int failed = log.Find("Accept");
+    const int next = log.Find("Accept", failed + 1);
+    ASSERT_GE(failed, 0);
+    ASSERT_GT(next, failed);
+    const Texts events = log.Events();
+    Texts between(events.begin() + failed + 1, events.begin() + next);
+    const Texts host = rig.status.Texts(StatusControl::HostLine);
+    const bool failureShown = std::find(host.begin(), host.end(), SocketFailure) != host.end();
+    const Texts lines = rig.supportLog.Texts();
+    const std::string logged =
+        "host: an incoming connection failed, error " + std::to_string(c.error) + "; still waiting";
+    if (c.keepsListener) {
+      EXPECT_EQ(between, Texts{"Ready"}) << "the same listener takes the next peer";
+      EXPECT_EQ(log.Count("Tick"), 0);
+      EXPECT_FALSE(failureShown);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), logged), lines.end());
+      EXPECT_NE(log.Find("Worker 101 linkActive=1"), -1) << "the car unit is served in the same cycle";
+    } else {
+      EXPECT_EQ(Texts(between.begin(), between.begin() + 3), (Texts{"Delete", "CloseListener", "Cleanup"}));
+      EXPECT_EQ(log.Count("Tick"), 10);
+      EXPECT_TRUE(failureShown);
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), logged), lines.end());
+    }
+  }
+}
+
 TEST_F(HostFixture, RestGrowsASecondPerFailureInARowUpToAMinuteAndARegistrationResetsIt) {
   struct Stretch {
     int lastCycle;
