@@ -3,8 +3,9 @@
 # notification-area icon, window position saved and read back, Enter and Esc ignored, the
 # quit prompt (Cancel, No, Yes), the icon's left click and its "EXIT" menu, the icon added again
 # when the shell's notification area is made anew or lost it silently, a second start that
-# shows the first window instead, the About box, a prompt end while the car unit is linked, and
-# the idle window on an old Windows, which No leaves visible.
+# shows the first window instead, the About box, a prompt end while the car unit is linked,
+# a start while a copy in another session holds the machine's single-copy object, and the idle
+# window on an old Windows, which No leaves visible.
 #
 # usage: main_window_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
 set -u
@@ -139,6 +140,18 @@ expect "position at the next start" "$(tail -1 <<<"$out")" "-1500 200 *"
 probe close answer yes 10 >/dev/null
 ms=$(wait_ended 30)
 [ "$ms" != never ] && [ "$ms" -lt 4800 ] || fail "the program took ${ms} ms to end while waiting"
+
+echo "== a copy in another session holds the machine's object: a start says so, opens nothing, ends with 0"
+timeout -k 5 120 wine "$probe" hold-mutex 'Global\Tavrel.OneCopy' lone-msgbox 60 \
+  >"$tavrel_work/holder.out" 2>&1 </dev/null &
+holder=$!
+tavrel_wait 600 grep -q '^held' "$tavrel_work/holder.out" || fail "the probe holds no mutex"
+timeout -k 5 60 wine "$tavrel" --link-tcp "$(tavrel_free_port)" >"$tavrel_work/other.out" 2>&1 </dev/null
+expect "exit code of a start beside another session's copy" "$?" 0
+timeout 70 tail --pid="$holder" -f /dev/null
+expect_lines "the message of a start beside another session's copy" "$(tr -d '\r' <"$tavrel_work/holder.out")" \
+  held Tavrel 'Tavrelは別のユーザーのセッションで既に実行されています。'
+expect "the window of a start beside another session's copy" "$(probe wait-window 0 2>/dev/null)" ""
 
 echo "== Windows 7: the version message, then an idle window that still quits"
 cp "$tavrel" "$tavrel_work/tavrel61.exe"

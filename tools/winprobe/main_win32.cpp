@@ -36,6 +36,8 @@
 //                            pop-up menu
 //   about SECONDS            open the About box from the system menu, print its caption
 //                            and texts, and close it with OK
+//   hold-mutex NAME          make the named mutex and hold it until the probe ends, as a
+//                            copy of Tavrel elsewhere would; prints "held"
 //   msgbox SECONDS           wait for a message box owned by the main window with an OK
 //                            button, print its caption and text, and press OK
 //   lone-msgbox SECONDS      the same for a message box of no window, captioned Tavrel (the
@@ -353,6 +355,9 @@ int wmain(int argc, wchar_t** argv) {
       PrintLine("closed");
     } else if (command == L"sleep") {
       ::Sleep(static_cast<DWORD>(number()));
+    } else if (command == L"hold-mutex") {
+      if (!::CreateMutexW(nullptr, FALSE, next().c_str())) return Fail("no mutex");
+      PrintLine("held");  // the handle stays open until the probe ends
     } else if (command == L"screen") {
       PrintLine(std::to_string(::GetSystemMetrics(SM_CXSCREEN)) + " " +
                 std::to_string(::GetSystemMetrics(SM_CYSCREEN)));
