@@ -379,7 +379,11 @@ void CMainDlg::OnStatusTexts() {
       case StatusControl::DetailText: detailText_.SetWindowText(text); break;
     }
   }
-  if (showResume) resumeButton_.ShowWindow(SW_SHOW);
+  // The host resumes a paused wait by itself when the car unit shows up.
+  if (Shared().flags.waitPaused == 0)
+    resumeButton_.ShowWindow(SW_HIDE);
+  else if (showResume)
+    resumeButton_.ShowWindow(SW_SHOW);
 }
 
 void CMainDlg::AddTrayIcon() {

@@ -484,6 +484,52 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
   }
 }
 
+// A car unit that starts pages the PC: once a second the paused host looks at its record, and
+// a record that turns connected resumes the wait as the button would. A record that was
+// connected already when the pause began, or that cannot be read, resumes nothing.
+TEST(HostPause, ThePausedWaitResumesWhenTheCarUnitsRecordTurnsConnected) {
+  using Look = std::optional<bool>;
+  struct Case {
+    const char* name;
+    std::vector<Look> looks;  // the last one repeats
+    bool resumes;
+  } cases[] = {
+      {"turns connected", {false, false, true}, true},
+      {"turns connected after an unknown look", {false, std::nullopt, true}, true},
+      {"connected from the start", {true}, false},
+      {"never known", {std::nullopt}, false},
+      {"never connected", {false}, false},
+  };
+  const Ticks ticks{2};
+  const WorkerScript script;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRig rig(ticks, script);
+    rig.transport.onConnectedLook = [&](int look) {
+      return c.looks[std::min<std::size_t>(static_cast<std::size_t>(look), c.looks.size()) - 1];
+    };
+    rig.transport.onWait = [&](int cycle, int) {
+      if (cycle == 2) rig.flags.hostRunning = 0;
+      return 0;
+    };
+    rig.Start();
+    ASSERT_TRUE(WaitUntil([&] { return rig.transport.connectedLooks >= 12 || rig.transport.cycles == 2; }));
+    const bool resumed = rig.transport.cycles == 2;
+    rig.flags.hostRunning = 0;
+    ASSERT_TRUE(rig.Ended());
+    EXPECT_EQ(resumed, c.resumes);
+    const Texts lines = rig.supportLog.Texts();
+    const bool logged = std::find(lines.begin(), lines.end(),
+                                  "host: the car unit connected to this PC: the paused wait resumes") != lines.end();
+    EXPECT_EQ(logged, c.resumes);
+    EXPECT_EQ(rig.transport.lookedAt, rig.transport.carUnit.address);
+    if (c.resumes) {
+      EXPECT_EQ(rig.transport.connectedLooks, static_cast<int>(c.looks.size()));
+      EXPECT_EQ(rig.log.Count("Find"), 1) << "no new search";
+    }
+  }
+}
+
 // A failed accept that names one incoming connection (a neighbour's device failing
 // authentication, a peer that reset or gave up) keeps the listener, its record and the wait;
 // only an error of the listening socket itself starts a new cycle.
