@@ -125,7 +125,7 @@ class CMainDlg : public CModalDialog, private WindowPart {
   void OnShowFirstCopy();
   void OnClose();
   void OnResumeWait();
-  void OnPowerBroadcast(WPARAM event);
+  void OnPowerBroadcast(WPARAM event, LPARAM data);
   void OnOkCancel() {}  // Enter and Esc do not close the dialog
   void OnTrayExit() { HideToTray(); }
   void OnTrayAutostart();
@@ -175,6 +175,8 @@ class CMainDlg : public CModalDialog, private WindowPart {
   LinkWiring* link_ = nullptr;
   PowerWatch* powerWatch_ = nullptr;
   std::unique_ptr<MainDialogLifecycle> lifecycle_;
+  ResumeWatch resumeWatch_;
+  HPOWERNOTIFY displayNotification_ = nullptr;
 };
 
 BOOL CMainDlg::OnInitDialog() {
@@ -213,6 +215,8 @@ BOOL CMainDlg::OnInitDialog() {
   lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,
                                                      static_cast<WindowPart&>(*this), *link_, *powerWatch_);
   lifecycle_->Start();
+  // A Modern Standby PC may resume without PBT_APMRESUMEAUTOMATIC: the screen waking tells.
+  displayNotification_ = RegisterDisplayNotification(hwnd_);
   autostart_.Refresh();
   return TRUE;
 }
@@ -228,7 +232,7 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case StatusTextsMessage: OnStatusTexts(); return true;
     case WM_DISPLAYCHANGE: RetakeTouchTarget(); return false;
     case WM_POWERBROADCAST:
-      OnPowerBroadcast(wParam);
+      OnPowerBroadcast(wParam, lParam);
       result = TRUE;
       return true;
     case WM_COMMAND:
@@ -276,6 +280,8 @@ bool CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnDestroy() {
+  if (displayNotification_) ::UnregisterPowerSettingNotification(displayNotification_);
+  displayNotification_ = nullptr;
   if (lifecycle_) {
     lifecycle_->Stop();
   } else {
@@ -353,8 +359,8 @@ void CMainDlg::OnResumeWait() {
 
 // Windows resumed: a listener from before the sleep may be deaf without ever failing, so the
 // host starts afresh, and a wait that gave up before the sleep goes on by itself.
-void CMainDlg::OnPowerBroadcast(WPARAM event) {
-  if (!lifecycle_ || !NotePowerBroadcast(event, Shared().flags)) return;
+void CMainDlg::OnPowerBroadcast(WPARAM event, LPARAM data) {
+  if (!lifecycle_ || !resumeWatch_.Note(event, data, ::GetTickCount64(), Shared().flags)) return;
   RetakeTouchTarget();
   resumeButton_.ShowWindow(SW_HIDE);
 }
