@@ -17,19 +17,12 @@ probe=$2
 sim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
-tavrel_window_test 1280x1024
-
-# With no window manager on Xvfb, Wine waits two seconds for one whenever a managed window is
-# hidden; unmanaged windows are drawn by Wine itself, caption included. tavrel61.exe is the
-# program on an old Windows: the one program whose version is not the prefix's.
-for exe in tavrel.exe tavrel61.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+tavrel_window_test 1280x1024 tavrel.exe tavrel61.exe explorer.exe
+# tavrel61.exe is the program on an old Windows: the one program whose version is not the
+# prefix's.
 tavrel_wine_setting 'AppDefaults\tavrel61.exe' Version win7
 
-ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
-ini="$ini_dir/tavrel_config.ini"
-mkdir -p "$ini_dir"
-printf '[config]\r\nauto_power_off=0\r\ndiag_log=1\r\n[window]\r\nleft=123\r\ntop=77\r\n' >"$ini"
+tavrel_ini '[config]' auto_power_off=0 diag_log=1 '[window]' left=123 top=77
 support_log="$ini_dir/tavrel.log"
 
 # The wiring of the calls that Wine runs without effect, seen in its relay trace of the first
@@ -58,7 +51,6 @@ wait_ended() {
   echo $((($(date +%s%N) - start) / 1000000))
 }
 
-ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
 
 port=$(tavrel_free_port) || die "no free port"
 echo "== start: the window, its position, its texts and the notification-area icon"
