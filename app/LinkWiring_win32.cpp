@@ -41,14 +41,16 @@ WorkerStarter CountingWorkerStarter(LinkContext& context, NmeaWriter& nmea) {
 
 struct LinkWiring::Parts {
   Parts(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, std::uint16_t linkTcpPort, bool btAuthenticate,
-        SupportLog* log)
+        SupportLog* log, const LinkFactories& factories)
       : flags(flags),
         ticks(ticks),
         status(status),
         log(log),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status, ticks, NmeaLines(log)),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
-        transport(linkTcpPort ? CreateLoopbackTransport(linkTcpPort) : CreateBluetoothTransport(btAuthenticate)),
+        transport(linkTcpPort ? factories.loopbackTransport(linkTcpPort)
+                              : factories.bluetoothTransport(btAuthenticate)),
+        keepAwake(factories.keepAwake()),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
         host{flags,
              status,
@@ -71,18 +73,18 @@ struct LinkWiring::Parts {
   std::unique_ptr<SerialPortDriver> serialPorts = CreateSerialPortDriver();
   std::unique_ptr<UtcClock> clock = CreateUtcClock();
   std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
-  std::unique_ptr<KeepAwake> keepAwake = CreateKeepAwake();
 
   ReceivePath receive;
   LinkContext linkContext;
   std::unique_ptr<HostTransport> transport;
+  std::unique_ptr<KeepAwake> keepAwake;
   HeadsetService handsFree;
   HostEnvironment host;
 };
 
 LinkWiring::LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window,
-                       std::uint16_t linkTcpPort, bool btAuthenticate, SupportLog* log)
-    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, btAuthenticate, log)),
+                       std::uint16_t linkTcpPort, bool btAuthenticate, SupportLog* log, const LinkFactories& factories)
+    : parts_(std::make_unique<Parts>(flags, ticks, status, linkTcpPort, btAuthenticate, log, factories)),
       window_(window),
       log_(log) {}
 
@@ -98,7 +100,7 @@ void LinkWiring::InitInputInjection(std::uint32_t menuChordCode, std::uint32_t b
 }
 
 void LinkWiring::RetakeTouchTarget() {
-  if (parts_->receive.touch.FollowDisplays()) LogTouchTarget("displays changed");
+  LogTouchTarget(parts_->receive.touch.FollowDisplays() ? "displays changed" : "displays changed, same target");
 }
 
 void LinkWiring::LogTouchTarget(const char* why) {

@@ -2,6 +2,7 @@
 // The program's link side as the main dialog sets it up: the records, the injectors, the NMEA
 // output, the command handlers and the host thread with its transport. Windows only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <windows.h>
@@ -10,9 +11,21 @@
 #include "base/SharedFlags.h"
 #include "base/StatusPanel.h"
 #include "base/Ticks.h"
+#include "bluetooth/HostTransport.h"
+#include "bluetooth/KeepAwake.h"
 #include "diag/SupportLog.h"
 
 namespace tavrel {
+
+// What the link side is made of where it meets Windows: the program's own parts unless a test
+// puts stand-ins in, and reads what the wiring gave them.
+struct LinkFactories {
+  std::function<std::unique_ptr<HostTransport>(bool authenticate)> bluetoothTransport = [](bool authenticate) {
+    return CreateBluetoothTransport(authenticate);
+  };
+  std::function<std::unique_ptr<HostTransport>(std::uint16_t port)> loopbackTransport = CreateLoopbackTransport;
+  std::function<std::unique_ptr<KeepAwake>()> keepAwake = CreateKeepAwake;
+};
 
 class LinkWiring final : public LinkPart {
  public:
@@ -20,7 +33,7 @@ class LinkWiring final : public LinkPart {
   // over Bluetooth, authenticated unless btAuthenticate is false; otherwise loopback TCP on
   // that port. log: the support log, or nullptr.
   LinkWiring(SharedFlags& flags, const Ticks& ticks, StatusPanel& status, HWND window, std::uint16_t linkTcpPort,
-             bool btAuthenticate, SupportLog* log);
+             bool btAuthenticate, SupportLog* log, const LinkFactories& factories = {});
   ~LinkWiring() override;
   LinkWiring(const LinkWiring&) = delete;
   LinkWiring& operator=(const LinkWiring&) = delete;

@@ -126,7 +126,7 @@ class CMainDlg : public CModalDialog, private WindowPart {
   void OnShowFirstCopy();
   void OnClose();
   void OnResumeWait();
-  void OnPowerBroadcast(WPARAM event);
+  void OnPowerBroadcast(WPARAM event, LPARAM data);
   void OnOkCancel() {}  // Enter and Esc do not close the dialog
   void OnTrayExit() { HideToTray(); }
   void OnTrayAutostart();
@@ -176,6 +176,8 @@ class CMainDlg : public CModalDialog, private WindowPart {
   LinkWiring* link_ = nullptr;
   PowerWatch* powerWatch_ = nullptr;
   std::unique_ptr<MainDialogLifecycle> lifecycle_;
+  ResumeWatch resumeWatch_;
+  HPOWERNOTIFY displayNotification_ = nullptr;
 };
 
 BOOL CMainDlg::OnInitDialog() {
@@ -214,6 +216,8 @@ BOOL CMainDlg::OnInitDialog() {
   lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,
                                                      static_cast<WindowPart&>(*this), *link_, *powerWatch_);
   lifecycle_->Start();
+  // A Modern Standby PC may resume without PBT_APMRESUMEAUTOMATIC: the screen waking tells.
+  displayNotification_ = RegisterDisplayNotification(hwnd_);
   autostart_.Refresh();
   return TRUE;
 }
@@ -229,7 +233,7 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case StatusTextsMessage: OnStatusTexts(); return true;
     case WM_DISPLAYCHANGE: RetakeTouchTarget(); return false;
     case WM_POWERBROADCAST:
-      OnPowerBroadcast(wParam);
+      OnPowerBroadcast(wParam, lParam);
       result = TRUE;
       return true;
     case WM_COMMAND:
@@ -281,6 +285,8 @@ bool CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnDestroy() {
+  if (displayNotification_) ::UnregisterPowerSettingNotification(displayNotification_);
+  displayNotification_ = nullptr;
   if (lifecycle_) {
     lifecycle_->Stop();
   } else {
@@ -358,8 +364,8 @@ void CMainDlg::OnResumeWait() {
 
 // Windows resumed: a listener from before the sleep may be deaf without ever failing, so the
 // host starts afresh, and a wait that gave up before the sleep goes on by itself.
-void CMainDlg::OnPowerBroadcast(WPARAM event) {
-  if (!lifecycle_ || !NotePowerBroadcast(event, Shared().flags)) return;
+void CMainDlg::OnPowerBroadcast(WPARAM event, LPARAM data) {
+  if (!lifecycle_ || !resumeWatch_.Note(event, data, ::GetTickCount64(), Shared().flags)) return;
   RetakeTouchTarget();
   resumeButton_.ShowWindow(SW_HIDE);
 }
@@ -384,7 +390,11 @@ void CMainDlg::OnStatusTexts() {
       case StatusControl::DetailText: detailText_.SetWindowText(text); break;
     }
   }
-  if (showResume) resumeButton_.ShowWindow(SW_SHOW);
+  // The host resumes a paused wait by itself when the car unit shows up.
+  if (Shared().flags.waitPaused == 0)
+    resumeButton_.ShowWindow(SW_HIDE);
+  else if (showResume)
+    resumeButton_.ShowWindow(SW_SHOW);
 }
 
 void CMainDlg::AddTrayIcon() {

@@ -1,5 +1,7 @@
 #include "app/SingleInstance_win32.h"
 
+#include "base/WideText.h"
+
 namespace tavrel {
 namespace {
 
@@ -15,6 +17,15 @@ BOOL CALLBACK LookAtWindow(HWND window, LPARAM search) {
   return FALSE;  // found: stop
 }
 
+// True when the mutex was there already. Denied: it exists, made by a copy running as another
+// user or with other rights. Any other failure leaves the program free to run.
+bool AlreadyHeld(const InstanceCalls& calls, const wchar_t* name) {
+  HANDLE mutex = calls.createMutex(nullptr, FALSE, name);
+  DWORD error = calls.getLastError();
+  if (!mutex) return error == ERROR_ACCESS_DENIED;
+  return error == ERROR_ALREADY_EXISTS;
+}
+
 }  // namespace
 
 UINT ShowFirstCopyMessage() {
@@ -22,12 +33,10 @@ UINT ShowFirstCopyMessage() {
   return message;
 }
 
-bool ClaimOnlyCopy(const InstanceCalls& calls) {
-  HANDLE mutex = calls.createMutex(nullptr, FALSE, OneCopyMutexName);
-  DWORD error = calls.getLastError();
-  // Denied: the mutex exists, made by a copy running with other rights.
-  if (!mutex) return error != ERROR_ACCESS_DENIED;
-  return error != ERROR_ALREADY_EXISTS;
+OtherCopy ClaimOnlyCopy(const InstanceCalls& calls) {
+  if (AlreadyHeld(calls, SessionCopyMutexName)) return OtherCopy::ThisSession;
+  if (AlreadyHeld(calls, OneCopyMutexName)) return OtherCopy::OtherSession;
+  return OtherCopy::None;
 }
 
 bool ShowFirstCopy(int waitMs, const InstanceCalls& calls) {
@@ -44,6 +53,17 @@ bool ShowFirstCopy(int waitMs, const InstanceCalls& calls) {
     if (waited >= waitMs) return false;
     calls.sleep(FirstWindowPollMs);
   }
+}
+
+bool DeferToOtherCopy(const InstanceCalls& calls) {
+  switch (ClaimOnlyCopy(calls)) {
+    case OtherCopy::None: return false;
+    case OtherCopy::ThisSession: ShowFirstCopy(FirstWindowWaitMs, calls); return true;
+    case OtherCopy::OtherSession:
+      calls.messageBox(nullptr, Widen(OtherSessionText).c_str(), L"Tavrel", MB_OK | MB_ICONINFORMATION);
+      return true;
+  }
+  return true;
 }
 
 void MarkMainWindow(HWND window) { ::SetPropW(window, MainWindowProperty, reinterpret_cast<HANDLE>(1)); }

@@ -1,12 +1,18 @@
 #pragma once
-// One copy per user session: two copies would fight over the service record, the serial ports
-// and the injection. A second start shows the first copy's window and ends. Windows only.
+// One copy per machine: the serial ports, the radio, the service record and the hands-free
+// service belong to the machine, not to a session. A second start in the same session shows
+// the first copy's window and ends; one in another session (fast user switching, remote
+// desktop) says so in a message box and ends. Windows only.
 #include <windows.h>
 
 namespace tavrel {
 
-// The named mutex that the first copy holds for its whole life, in the session's namespace.
-inline constexpr wchar_t OneCopyMutexName[] = L"Local\\Tavrel.OneCopy";
+// The named mutexes that the first copy holds for its whole life: one for the machine, and one
+// for its session, by which a second start tells where the first copy runs.
+inline constexpr wchar_t OneCopyMutexName[] = L"Global\\Tavrel.OneCopy";
+inline constexpr wchar_t SessionCopyMutexName[] = L"Local\\Tavrel.SessionCopy";
+// What a start in another session shows before it ends.
+inline constexpr char OtherSessionText[] = "Tavrelは別のユーザーのセッションで既に実行されています。";
 // The main window's property by which a second start finds it among the top-level windows.
 inline constexpr wchar_t MainWindowProperty[] = L"Tavrel.MainWindow";
 // How long a second start looks for the first copy's window, which may still be starting.
@@ -26,15 +32,24 @@ struct InstanceCalls {
   decltype(&::AllowSetForegroundWindow) allowSetForegroundWindow = ::AllowSetForegroundWindow;
   decltype(&::PostMessageW) postMessage = ::PostMessageW;
   decltype(&::Sleep) sleep = ::Sleep;
+  decltype(&::MessageBoxW) messageBox = ::MessageBoxW;
 };
 
-// True when no other copy runs in this session; this process then holds the mutex until it
-// ends (the handle is never closed).
-bool ClaimOnlyCopy(const InstanceCalls& calls = {});
+enum class OtherCopy { None, ThisSession, OtherSession };
+
+// Where another copy runs; with None this process holds both mutexes until it ends (the
+// handles are never closed). The session's mutex is claimed first, so that of two starts at
+// once in one session the later one finds the earlier one in this session.
+OtherCopy ClaimOnlyCopy(const InstanceCalls& calls = {});
 
 // A second start: lets the first copy take the foreground and asks its window to show itself,
 // looking for the window at most waitMs. False when no such window turned up.
 bool ShowFirstCopy(int waitMs = FirstWindowWaitMs, const InstanceCalls& calls = {});
+
+// A start while another copy runs: one in this session has its window brought to the front; of
+// one in another session a message box tells. False when no other copy runs: this process then
+// holds the single-copy objects and goes on.
+bool DeferToOtherCopy(const InstanceCalls& calls = {});
 
 // Marks the main window, so that a second start finds it.
 void MarkMainWindow(HWND window);

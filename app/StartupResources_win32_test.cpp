@@ -64,15 +64,17 @@ TEST(StartupResources, ManifestAsksForAdministratorCommonControls6AndDpiAwarenes
   ASSERT_FALSE(manifest.empty());
   EXPECT_NE(manifest.find(R"(level="requireAdministrator" uiAccess="false")"), std::string::npos);
   EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
-  EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
 }
 
 // Per-monitor v2 where Windows knows it, so that rectangles and touch positions are physical
-// pixels on every monitor; the old element stays for Windows versions that ignore the new one.
+// pixels on every monitor; the old element stays for Windows versions that ignore the new one,
+// per monitor ("true/pm") for Windows 8.1 and Windows 10 before 1607, system-wide for Windows 8.
 TEST(StartupResources, ManifestDeclaresPerMonitorV2AwarenessBesideTheOldDpiAware) {
   std::string manifest(Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)));
-  EXPECT_NE(manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)"),
-            std::string::npos);
+  EXPECT_NE(
+      manifest.find(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)"),
+      std::string::npos);
   EXPECT_NE(manifest.find(R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">)"
                           "PerMonitorV2, PerMonitor</dpiAwareness>"),
             std::string::npos);

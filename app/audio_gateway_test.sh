@@ -12,14 +12,11 @@ sim=$3
 service=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
 tavrel_window_test 1024x768
 
-ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
 log="$ini_dir/tavrel.log"
 events="$WINEPREFIX/drive_c/stand-in-events.txt"
-mkdir -p "$ini_dir"
-printf '[config]\r\ndiag_log=1\r\nauto_power_off=0\r\n' >"$ini_dir/tavrel_config.ini"
+tavrel_ini '[config]' diag_log=1 auto_power_off=0
 
 tavrel_pid=
 start_tavrel() {

@@ -11,13 +11,9 @@ tavrel=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8  # winprobe's answers are UTF-8
-tavrel_window_test 1280x1024
-
-for exe in tavrel.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+tavrel_window_test 1280x1024 tavrel.exe explorer.exe
 
 task_file="$WINEPREFIX/drive_c/windows/system32/tasks/Tavrel"
-ini="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel/tavrel_config.ini"
 task_exists() { [ -f "$task_file" ]; }
 task_gone() { [ ! -e "$task_file" ]; }
 

@@ -11,14 +11,9 @@ probe=$2
 service=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8
-tavrel_window_test 1024x768
+tavrel_window_test 1024x768 tavrel.exe explorer.exe
 
-for exe in tavrel.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
-
-ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
-mkdir -p "$ini_dir"
-printf '[config]\r\nauto_power_off=0\r\n' >"$ini_dir/tavrel_config.ini"
+tavrel_ini '[config]' auto_power_off=0
 
 timeout -k 5 60 wine "$service" install >"$tavrel_work/install.out" 2>&1 </dev/null
 grep -q '^running' "$tavrel_work/install.out" || { cat "$tavrel_work/install.out"; die "stand-in service not running"; }

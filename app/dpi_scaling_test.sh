@@ -16,16 +16,10 @@ tavrel=$1
 probe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8
-tavrel_window_test 1280x1024
-tavrel_wine_setting 'AppDefaults\tavrel.exe\X11 Driver' Managed N
+tavrel_window_test 1280x1024 tavrel.exe
 # Xvfb's RandR shows one output however many screens it has; its Xinerama heads are the monitors.
 tavrel_wine_setting 'X11 Driver' UseXRandR N
 
-ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
-ini="$ini_dir/tavrel_config.ini"
-mkdir -p "$ini_dir"
-ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
 
 echo "== the manifest of the built program"
 probe manifest "$(tavrel_winpath "$tavrel")" >"$tavrel_work/manifest.xml" || fail "no manifest in $tavrel"
@@ -42,28 +36,18 @@ print(aware.text.strip() if aware is not None else "(none)")
 print(",".join(v.strip().lower() for v in awareness.text.split(",")) if awareness is not None else "(none)")
 EOF
 )
-expect_lines manifest "$got" true permonitorv2,permonitor
+expect_lines manifest "$got" true/pm permonitorv2,permonitor
 
-# run_at <LogPixels> <support log line> <screens for Xvfb...>: Tavrel on a new Xvfb with the
-# prefix at that DPI; writes the window's rectangle and its DPI line to $tavrel_work/run<LogPixels>,
-# waits (30 s at most) for the line in the support log, then moves the window to 300 200, saves
-# the position and quits.
+# run_at <LogPixels> <support log line> <screens>: Tavrel on a new Xvfb (tavrel_xvfb's screens)
+# with the prefix at that DPI; writes the window's rectangle and its DPI line to
+# $tavrel_work/run<LogPixels>, waits (30 s at most) for the line in the support log, then moves
+# the window to 300 200, saves the position and quits.
 run_at() {
-  local dpi=$1 line=$2 n
-  shift 2
-  for n in $(seq 170 230); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n "$@" -nolisten tcp >"$tavrel_work/xvfb$n.log" 2>&1 </dev/null &
-    if tavrel_wait 100 tavrel_xvfb_answers $! $n && tavrel_xvfb_answers $! $n; then
-      tavrel_xvfb_pids+=($!)
-      export DISPLAY=:$n
-      break
-    fi
-    kill $! 2>/dev/null
-  done
+  local dpi=$1 line=$2
+  tavrel_xvfb "$3" 170 230 "$tavrel_work" || { fail "no Xvfb for $3"; return 1; }
   timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 </dev/null
   tavrel_restart_wineserver
-  printf '[config]\r\nauto_power_off=4\r\nauto_power_off_wait=1\r\ndiag_log=1\r\n[window]\r\nleft=100\r\ntop=100\r\n' >"$ini"
+  tavrel_ini '[config]' auto_power_off=4 auto_power_off_wait=1 diag_log=1 '[window]' left=100 top=100
   rm -f "$ini_dir/tavrel.log"
   local port
   port=$(tavrel_free_port) || { fail "no free port"; return 1; }
@@ -78,11 +62,11 @@ run_at() {
 }
 
 echo "== at 96 DPI"
-run_at 96 'power watch: waiting' -screen 0 1280x1024x24
+run_at 96 'power watch: waiting' 1280x1024
 out96=$(cat "$tavrel_work/run96")
 echo "$out96"
 echo "== at 144 DPI, with a car unit's 800 x 480 screen beside the main one"
-run_at 144 'power watch: car unit monitor seen' -screen 0 1280x1024x24 -screen 1 800x480x24 +xinerama
+run_at 144 'power watch: car unit monitor seen' 1280x1024,800x480
 out144=$(cat "$tavrel_work/run144")
 echo "$out144"
 expect "saved left at 144 DPI" "$(ini_value left)" 300

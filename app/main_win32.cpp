@@ -53,7 +53,8 @@ class CTavrel_host_winApp {
 
   // Start-up, once, on the user-interface thread: common controls; then either the autostart
   // command alone (no restart registration, no settings file, no window), or, when another
-  // copy runs in this session, its window brought to the front (nothing written, no thread),
+  // copy runs on this PC, its window brought to the front or, in another session, a message
+  // box (nothing written, no thread),
   // or the restart registration, the settings file's path, the default settings file, the
   // support log when the settings ask for it, and the main dialog run modally. Returns FALSE:
   // the program ends when the command or the dialog has ended.
@@ -73,10 +74,7 @@ class CTavrel_host_winApp {
       exitCode_ = outcome.exitCode;
       return FALSE;
     }
-    if (!ClaimOnlyCopy()) {
-      ShowFirstCopy();
-      return FALSE;
-    }
+    if (DeferToOtherCopy()) return FALSE;
     // Restart only: after an update or a hang Windows may start the program again.
     RegisterApplicationRestart(L"", 0);
 

@@ -3,8 +3,12 @@
 # notification-area icon, window position saved and read back, Enter and Esc ignored, the
 # quit prompt (Cancel, No, Yes), the icon's left click and its "EXIT" menu, the icon added again
 # when the shell's notification area is made anew or lost it silently, a second start that
-# shows the first window instead, the About box, a prompt end while the car unit is linked, and
-# the idle window on an old Windows, which No leaves visible.
+# shows the first window instead, the About box, a prompt end while the car unit is linked,
+# a start while a copy in another session holds the machine's single-copy object, and the idle
+# window on an old Windows, which No leaves visible. The wiring of what Wine cannot show is
+# checked through the window too: posted power and display messages reaching the host and the
+# touch target, and Wine's relay trace of the message filter, the display notification and
+# the execution state of a link.
 #
 # usage: main_window_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
 set -u
@@ -13,19 +17,19 @@ probe=$2
 sim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
-tavrel_window_test 1280x1024
-
-# With no window manager on Xvfb, Wine waits two seconds for one whenever a managed window is
-# hidden; unmanaged windows are drawn by Wine itself, caption included. tavrel61.exe is the
-# program on an old Windows: the one program whose version is not the prefix's.
-for exe in tavrel.exe tavrel61.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+tavrel_window_test 1280x1024 tavrel.exe tavrel61.exe explorer.exe
+# tavrel61.exe is the program on an old Windows: the one program whose version is not the
+# prefix's.
 tavrel_wine_setting 'AppDefaults\tavrel61.exe' Version win7
 
-ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
-ini="$ini_dir/tavrel_config.ini"
-mkdir -p "$ini_dir"
-printf '[config]\r\nauto_power_off=0\r\n[window]\r\nleft=123\r\ntop=77\r\n' >"$ini"
+tavrel_ini '[config]' auto_power_off=0 diag_log=1 '[window]' left=123 top=77
+support_log="$ini_dir/tavrel.log"
+
+# The wiring of the calls that Wine runs without effect, seen in its relay trace of the first
+# program: the message filter for both registered messages, the console display notification,
+# and the execution state held for a link and cleared at its end.
+tavrel_wine_setting Debug RelayInclude \
+  'user32.ChangeWindowMessageFilterEx;user32.RegisterPowerSettingNotification;kernel32.SetThreadExecutionState;kernelbase.SetThreadExecutionState'
 
 tavrel_pid=
 start_tavrel() {  # start_tavrel <exe> <args...>
@@ -47,17 +51,22 @@ wait_ended() {
   echo $((($(date +%s%N) - start) / 1000000))
 }
 
-ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
 
 port=$(tavrel_free_port) || die "no free port"
 echo "== start: the window, its position, its texts and the notification-area icon"
-start_tavrel "$tavrel" --link-tcp $port
+WINEDEBUG=+relay start_tavrel "$tavrel" --link-tcp $port
 # The host thread writes its first texts once the dialog's initialisation is over.
 out=$(probe wait-window 60 wait-text carUnitLine "車載器:\\t\\t[127.0.0.1:$port]" 30 \
   wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect visible text savePositionButton \
   text openIniButton visible resumeButton text detailText tray-icon)
 expect_lines start "$out" window "車載器:\\t\\t[127.0.0.1:$port]" 'rfcomm ホスト:\t接続待ち...*' "123 77 *" 1 \
   現在のウインドウ位置を記憶 INIファイルを開く 0 "" 1
+
+echo "== WM_POWERBROADCAST reaches the host (a fresh listening cycle), WM_DISPLAYCHANGE the touch target"
+probe power-resume display-change >/dev/null
+tavrel_wait 300 grep -q 'host: Windows resumed: a fresh listening cycle' "$support_log" ||
+  fail "a resume did not reach the host"
+tavrel_wait 300 grep -q 'touch target (displays changed' "$support_log" || fail "a display change did not reach the touch target"
 
 echo "== the window position: saved as top and left, never from far outside the screen"
 probe move -1500 200 click savePositionButton sleep 500 >/dev/null
@@ -132,6 +141,20 @@ echo "ended ${ms} ms after Yes"
 wait "$sim_pid" 2>/dev/null
 grep -q "host closed the connection" "$tavrel_work/sim.out" || fail "the simulator did not see the link end"
 
+echo "== the relay trace of the first program"
+relay=$(grep -iE '^[0-9a-f]+:Call (user32|kernel32|kernelbase)\.' "$tavrel_work/tavrel.out")
+grep -E 'ChangeWindowMessageFilterEx|RegisterPowerSettingNotification|SetThreadExecutionState' <<<"$relay" | head -20
+for name in TaskbarCreated Tavrel.ShowFirstCopy; do
+  id=$(probe message-id "$name")
+  grep -qE "ChangeWindowMessageFilterEx\([0-9a-f]+,0*$id,0*1," <<<"$relay" ||
+    fail "no message filter for $name ($id) on the window"
+done
+grep -qE 'RegisterPowerSettingNotification\([0-9a-f]*[1-9a-f][0-9a-f]*,[0-9a-f]+,0+\)' <<<"$relay" ||
+  fail "no console display notification for the window"
+# ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED for the link, then ES_CONTINUOUS.
+states=$(grep -oE 'SetThreadExecutionState\(0*[0-9a-f]+\)' <<<"$relay" | sed -E 's/.*\(0*//; s/\)//' | tr '\n' ' ')
+expect "execution states of the link" "$states" "80000003 80000000 "
+
 echo "== next start: the saved position is used"
 start_tavrel "$tavrel" --link-tcp "$(tavrel_free_port)"
 out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30 rect)
@@ -139,6 +162,18 @@ expect "position at the next start" "$(tail -1 <<<"$out")" "-1500 200 *"
 probe close answer yes 10 >/dev/null
 ms=$(wait_ended 30)
 [ "$ms" != never ] && [ "$ms" -lt 4800 ] || fail "the program took ${ms} ms to end while waiting"
+
+echo "== a copy in another session holds the machine's object: a start says so, opens nothing, ends with 0"
+timeout -k 5 120 wine "$probe" hold-mutex 'Global\Tavrel.OneCopy' lone-msgbox 60 \
+  >"$tavrel_work/holder.out" 2>&1 </dev/null &
+holder=$!
+tavrel_wait 600 grep -q '^held' "$tavrel_work/holder.out" || fail "the probe holds no mutex"
+timeout -k 5 60 wine "$tavrel" --link-tcp "$(tavrel_free_port)" >"$tavrel_work/other.out" 2>&1 </dev/null
+expect "exit code of a start beside another session's copy" "$?" 0
+timeout 70 tail --pid="$holder" -f /dev/null
+expect_lines "the message of a start beside another session's copy" "$(tr -d '\r' <"$tavrel_work/holder.out")" \
+  held Tavrel 'Tavrelは別のユーザーのセッションで既に実行されています。'
+expect "the window of a start beside another session's copy" "$(probe wait-window 0 2>/dev/null)" ""
 
 echo "== Windows 7: the version message, then an idle window that still quits"
 cp "$tavrel" "$tavrel_work/tavrel61.exe"

@@ -18,6 +18,10 @@ static int WaitFor(SocketHandle s, int timeoutMs, bool forWrite) {
   return r > 0 && FD_ISSET(s, &set) ? 1 : 0;
 }
 
+bool IsConnectionError(int error) {
+  return error == SocketHostDown || error == SocketConnectionReset || error == SocketConnectionAborted;
+}
+
 int WaitReadable(SocketHandle s, int timeoutMs) { return WaitFor(s, timeoutMs, false); }
 int WaitWritable(SocketHandle s, int timeoutMs) { return WaitFor(s, timeoutMs, true); }
 

@@ -9,9 +9,17 @@
 namespace tavrel {
 using SocketHandle = SOCKET;
 inline constexpr SocketHandle InvalidSocket = INVALID_SOCKET;
+// Errors that accept reports, by what they mean.
+inline constexpr int SocketHostDown = WSAEHOSTDOWN;  // also: a peer failed authentication
+inline constexpr int SocketConnectionReset = WSAECONNRESET;
+inline constexpr int SocketConnectionAborted = WSAECONNABORTED;
+inline constexpr int SocketNetworkDown = WSAENETDOWN;
+inline constexpr int SocketNotSocket = WSAENOTSOCK;
+inline constexpr int SocketInvalid = WSAEINVAL;
 }  // namespace tavrel
 #else
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/select.h>
@@ -20,6 +28,12 @@ inline constexpr SocketHandle InvalidSocket = INVALID_SOCKET;
 namespace tavrel {
 using SocketHandle = int;
 inline constexpr SocketHandle InvalidSocket = -1;
+inline constexpr int SocketHostDown = EHOSTDOWN;
+inline constexpr int SocketConnectionReset = ECONNRESET;
+inline constexpr int SocketConnectionAborted = ECONNABORTED;
+inline constexpr int SocketNetworkDown = ENETDOWN;
+inline constexpr int SocketNotSocket = ENOTSOCK;
+inline constexpr int SocketInvalid = EINVAL;
 }  // namespace tavrel
 #endif
 
@@ -47,6 +61,9 @@ void ResetSocket(SocketHandle s);
 int LastSocketError();
 // Sends and receives that would wait fail at once instead.
 bool SetNonBlocking(SocketHandle s);
+// Whether a failed accept failed for that one incoming connection (a peer that failed
+// authentication, reset or gave up), so that the listening socket still serves.
+bool IsConnectionError(int error);
 
 // Loopback TCP, for the development transport, the simulator and tests. Never binds to
 // anything but 127.0.0.1.

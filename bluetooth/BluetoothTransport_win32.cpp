@@ -130,6 +130,24 @@ class BluetoothTransport final : public HostTransport {
 
   void Cleanup() override { SocketCleanup(); }
 
+  // Connected when any radio's record of the car unit says so; unknown without a radio or a
+  // record.
+  std::optional<bool> CarUnitConnected(const CarUnit& carUnit) override {
+    BLUETOOTH_FIND_RADIO_PARAMS params = {sizeof params};
+    HANDLE radio = nullptr;
+    HBLUETOOTH_RADIO_FIND radios = calls_.findFirstRadio(&params, &radio);
+    if (!radios) return std::nullopt;
+    std::optional<bool> connected;
+    do {
+      BLUETOOTH_DEVICE_INFO info = CreateDeviceInfo();
+      info.Address.ullLong = carUnit.address;
+      if (calls_.getDeviceInfo(radio, &info) == ERROR_SUCCESS) connected = connected.value_or(false) || info.fConnected;
+      calls_.closeHandle(radio);
+    } while (calls_.findNextRadio(radios, &radio));
+    calls_.findRadioClose(radios);
+    return connected;
+  }
+
  private:
   const bool authenticate_;
   const RfcommCalls calls_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/Socket.h"
 #include "base/Ticks.h"
@@ -46,6 +47,9 @@ class HostTransport {
   virtual void Rest(const Ticks& ticks) { ticks.Sleep(); }
   // A monotonic clock in milliseconds: the connection wait counts the seconds that passed.
   virtual std::int64_t NowMs();
+  // Whether the car unit has a link to this PC's radio now (it pages the PC when it starts),
+  // as Windows' record of it says; nullopt where that cannot be told.
+  virtual std::optional<bool> CarUnitConnected(const CarUnit&) { return std::nullopt; }
 };
 
 // RFCOMM over the Windows Bluetooth stack, with the service record the car unit looks for.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 
 namespace tavrel {
 namespace {
@@ -69,17 +70,28 @@ class Host {
     env_.status.SetText(StatusControl::CarUnitLine, Format("車載器:\t\t[%s]", carUnit_.name.c_str()));
   }
 
-  // Sits out a pause until the resume button, or a resume of Windows, clears it; false when
-  // the program closes. The car unit is back when the car is.
+  // Sits out a pause until the resume button, or a resume of Windows, clears it, or the car
+  // unit shows up; false when the program closes. The car unit is back when the car is.
   bool LeavePause() {
+    std::optional<bool> connected;  // as the car unit's record said at the last look
     while (flags_.waitPaused != 0) {
       if (!Running()) return false;
-      if (flags_.powerResumed != 0)
+      if (flags_.powerResumed != 0 || CarUnitArrived(connected))
         flags_.waitPaused = 0;
       else
         env_.ticks.Sleep();
     }
     return true;
+  }
+
+  // A car unit that starts pages the PC: its record turns from not connected to connected.
+  bool CarUnitArrived(std::optional<bool>& connected) {
+    const std::optional<bool> now = transport_.CarUnitConnected(carUnit_);
+    if (!now) return false;  // unknown: the last answer stands
+    const bool arrived = connected == false && *now;
+    connected = now;
+    if (arrived) WriteLogLine(env_.log, "host: the car unit connected to this PC: the paused wait resumes");
+    return arrived;
   }
 
   // A resume of Windows since the last look; the next listening cycle begins at once.
@@ -203,8 +215,12 @@ class Host {
     HostAddress peer;
     SocketHandle connection = transport_.Accept(peer);
     if (connection == InvalidSocket) {
-      Diagnostic(Format("Socket bind, error %d\n", transport_.LastError()));
-      return PeerOutcome::Failed;
+      const int error = transport_.LastError();
+      Diagnostic(Format("Socket bind, error %d\n", error));
+      // A neighbour's device that fails authentication must not take the listener down.
+      if (!IsConnectionError(error)) return PeerOutcome::Failed;
+      WriteLogLine(env_.log, "host: an incoming connection failed, error %d; still waiting", error);
+      return PeerOutcome::Refused;
     }
     Diagnostic(Format("\nConnection came from %04x%08x to channel %d\n", High16(peer.address), Low32(peer.address),
                       peer.channel));

@@ -39,7 +39,8 @@ struct HostEnvironment {
 // run one link at a time, and offer the service again. A socket failure is followed by a
 // rest and a new listening cycle; returns only when hostRunning is cleared. A resume of
 // Windows (powerResumed) ends a wait, a pause or a rest at once for a fresh listening cycle:
-// a listener from before a hibernation may stay deaf without ever failing.
+// a listener from before a hibernation may stay deaf without ever failing. A pause also ends
+// when the car unit's record turns connected: without a link its screen has no resume button.
 void RunRfcommHost(HostEnvironment& env);
 
 // Diagnostic lines to standard output, as the product prints them.

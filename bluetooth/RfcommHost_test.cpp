@@ -509,6 +509,109 @@ TEST_F(HostFixture, SocketFailureAtAnyStepReleasesWhatTheCycleOpenedThenRestsAnd
   }
 }
 
+// A car unit that starts pages the PC: once a second the paused host looks at its record, and
+// a record that turns connected resumes the wait as the button would. A record that was
+// connected already when the pause began, or that cannot be read, resumes nothing.
+TEST(HostPause, ThePausedWaitResumesWhenTheCarUnitsRecordTurnsConnected) {
+  using Look = std::optional<bool>;
+  struct Case {
+    const char* name;
+    std::vector<Look> looks;  // the last one repeats
+    bool resumes;
+  } cases[] = {
+      {"turns connected", {false, false, true}, true},
+      {"turns connected after an unknown look", {false, std::nullopt, true}, true},
+      {"connected from the start", {true}, false},
+      {"never known", {std::nullopt}, false},
+      {"never connected", {false}, false},
+  };
+  const Ticks ticks{2};
+  const WorkerScript script;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRig rig(ticks, script);
+    rig.transport.onConnectedLook = [&](int look) {
+      return c.looks[std::min<std::size_t>(static_cast<std::size_t>(look), c.looks.size()) - 1];
+    };
+    rig.transport.onWait = [&](int cycle, int) {
+      if (cycle == 2) rig.flags.hostRunning = 0;
+      return 0;
+    };
+    rig.Start();
+    ASSERT_TRUE(WaitUntil([&] { return rig.transport.connectedLooks >= 12 || rig.transport.cycles == 2; }));
+    const bool resumed = rig.transport.cycles == 2;
+    rig.flags.hostRunning = 0;
+    ASSERT_TRUE(rig.Ended());
+    EXPECT_EQ(resumed, c.resumes);
+    const Texts lines = rig.supportLog.Texts();
+    const bool logged = std::find(lines.begin(), lines.end(),
+                                  "host: the car unit connected to this PC: the paused wait resumes") != lines.end();
+    EXPECT_EQ(logged, c.resumes);
+    EXPECT_EQ(rig.transport.lookedAt, rig.transport.carUnit.address);
+    if (c.resumes) {
+      EXPECT_EQ(rig.transport.connectedLooks, static_cast<int>(c.looks.size()));
+      EXPECT_EQ(rig.log.Count("Find"), 1) << "no new search";
+    }
+  }
+}
+
+// A failed accept that names one incoming connection (a neighbour's device failing
+// authentication, a peer that reset or gave up) keeps the listener, its record and the wait;
+// only an error of the listening socket itself starts a new cycle.
+TEST(HostAccept, AFailedAcceptKeepsTheListenerUnlessTheListeningSocketFailed) {
+  struct Case {
+    const char* name;
+    int error;
+    bool keepsListener;
+  } cases[] = {
+      {"host down (authentication failed)", SocketHostDown, true},
+      {"connection reset", SocketConnectionReset, true},
+      {"connection aborted", SocketConnectionAborted, true},
+      {"network down", SocketNetworkDown, false},
+      {"not a socket", SocketNotSocket, false},
+      {"invalid", SocketInvalid, false},
+  };
+  const Ticks ticks{2};
+  const WorkerScript script{.raiseLinkLostAt = 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostRig rig(ticks, script);
+    FakeHostTransport& transport = rig.transport;
+    EventLog& log = rig.log;
+    transport.acceptError = c.error;
+    transport.failAtCycle = [&](int) { return log.Count("Accept") == 1 ? "Accept" : ""; };
+    transport.onWait = [&](int cycle, int wait) {
+      if (cycle == (c.keepsListener ? 2 : 3)) rig.flags.hostRunning = 0;
+      return cycle == 1 || wait == 1 ? 1 : 0;  // the second accept takes the car unit
+    };
+    ASSERT_TRUE(rig.Run());
+
+    const int failed = log.Find("Accept");
+    const int next = log.Find("Accept", failed + 1);
+    ASSERT_GE(failed, 0);
+    ASSERT_GT(next, failed);
+    const Texts events = log.Events();
+    Texts between(events.begin() + failed + 1, events.begin() + next);
+    const Texts host = rig.status.Texts(StatusControl::HostLine);
+    const bool failureShown = std::find(host.begin(), host.end(), SocketFailure) != host.end();
+    const Texts lines = rig.supportLog.Texts();
+    const std::string logged =
+        "host: an incoming connection failed, error " + std::to_string(c.error) + "; still waiting";
+    if (c.keepsListener) {
+      EXPECT_EQ(between, Texts{"Ready"}) << "the same listener takes the next peer";
+      EXPECT_EQ(log.Count("Tick"), 0);
+      EXPECT_FALSE(failureShown);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), logged), lines.end());
+      EXPECT_NE(log.Find("Worker 101 linkActive=1"), -1) << "the car unit is served in the same cycle";
+    } else {
+      EXPECT_EQ(Texts(between.begin(), between.begin() + 3), (Texts{"Delete", "CloseListener", "Cleanup"}));
+      EXPECT_EQ(log.Count("Tick"), 10);
+      EXPECT_TRUE(failureShown);
+      EXPECT_EQ(std::find(lines.begin(), lines.end(), logged), lines.end());
+    }
+  }
+}
+
 TEST_F(HostFixture, RestGrowsASecondPerFailureInARowUpToAMinuteAndARegistrationResetsIt) {
   struct Stretch {
     int lastCycle;

@@ -46,7 +46,13 @@ void TouchInjector::InitInputInjection(void* dialogWindow, std::uint32_t menuCho
 }
 
 std::optional<DisplayMonitor> TouchInjector::FollowDisplays() {
-  contactsCancelled_ = true;
+  std::optional<DisplayMonitor> taken = RetakeTarget();
+  // After the target: a worker that sees the contacts cancelled maps new ones with it.
+  contactsCancelled_.store(true, std::memory_order_release);
+  return taken;
+}
+
+std::optional<DisplayMonitor> TouchInjector::RetakeTarget() {
   const std::vector<DisplayMonitor> now = monitors_.Monitors();
   auto found = now.end();
   if (homelessPosition_) {
@@ -67,9 +73,25 @@ std::optional<DisplayMonitor> TouchInjector::FollowDisplays() {
   return *found;
 }
 
+// One writer, the user-interface thread: the count is odd while the two words change.
 void TouchInjector::SetTarget(const MonitorRect& monitor) {
-  targetOrigin_ = Pair(monitor.left, monitor.top);
-  targetSize_ = Pair(monitor.right - monitor.left, monitor.bottom - monitor.top);
+  const std::uint32_t version = targetVersion_.load(std::memory_order_relaxed);
+  targetVersion_.store(version + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  targetOrigin_.store(Pair(monitor.left, monitor.top), std::memory_order_relaxed);
+  targetSize_.store(Pair(monitor.right - monitor.left, monitor.bottom - monitor.top), std::memory_order_relaxed);
+  targetVersion_.store(version + 2, std::memory_order_release);
+}
+
+TouchInjector::Target TouchInjector::ReadTarget() const {
+  for (;;) {
+    const std::uint32_t before = targetVersion_.load(std::memory_order_acquire);
+    const std::uint64_t origin = targetOrigin_.load(std::memory_order_relaxed);
+    const std::uint64_t size = targetSize_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (before % 2 == 0 && targetVersion_.load(std::memory_order_relaxed) == before)
+      return {High(origin), Low(origin), High(size), Low(size)};
+  }
 }
 
 void TouchInjector::HandleTouchCommand(const std::uint8_t* body, int bodyLength) {
@@ -86,14 +108,13 @@ void TouchInjector::HandleTouchCommand(const std::uint8_t* body, int bodyLength)
 }
 
 ScreenPoint TouchInjector::MapPoint(int u, int v) const {
-  const std::uint64_t origin = targetOrigin_.load(std::memory_order_relaxed);
-  const std::uint64_t size = targetSize_.load(std::memory_order_relaxed);
-  return {High(origin) + Scale(High(size), u), Low(origin) + Scale(Low(size), v)};
+  const Target target = ReadTarget();
+  return {target.left + Scale(target.width, u), target.top + Scale(target.height, v)};
 }
 
 void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2) {
   // After a display change the contacts Windows cancelled go down anew rather than move.
-  if (contactsCancelled_.load(std::memory_order_relaxed) && contactsCancelled_.exchange(false)) contactCount_ = 0;
+  if (contactsCancelled_.load(std::memory_order_acquire) && contactsCancelled_.exchange(false)) contactCount_ = 0;
   const bool onePoint = pointCount == 1 && x1 != static_cast<int>(NoCoordinate) && y1 != static_cast<int>(NoCoordinate);
   const bool twoPoints = pointCount == 2 && x1 != static_cast<int>(NoCoordinate) &&
                          y1 != static_cast<int>(NoCoordinate) && x2 != static_cast<int>(NoCoordinate) &&
@@ -115,23 +136,35 @@ void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, in
     const ScreenPoint p2 = MapPoint(x2, y2);
     if (contactCount_ == 0) {
       InjectContacts(2, PointerDown, p1, PointerDown, p2);
+      contact0_ = p1;
     } else if (contactCount_ == 1) {
-      // The first finger is held where it was for this frame; it reaches P1 with the next.
+      // The first finger is held where it was for this frame and stays there until the next
+      // one moves it: an UP must repeat the position last injected.
       InjectContacts(2, PointerUpdate, contact0_, PointerDown, p2);
     } else {
       InjectContacts(2, PointerUpdate, p1, PointerUpdate, p2);
+      contact0_ = p1;
     }
-    contact0_ = p1;
     contact1_ = p2;
     contactCount_ = 2;
   } else {
-    if (contactCount_ == 1) {
-      InjectContacts(1, PointerUp, contact0_, 0, {});
-    } else if (contactCount_ == 2) {
-      InjectContacts(2, PointerUp, contact0_, PointerUp, contact1_);
-    }
-    contactCount_ = 0;
+    ReleaseContacts();
   }
+}
+
+void TouchInjector::LiftContacts() {
+  // Contacts Windows cancelled with a display change are up already.
+  if (contactsCancelled_.load(std::memory_order_acquire) && contactsCancelled_.exchange(false)) contactCount_ = 0;
+  ReleaseContacts();
+}
+
+void TouchInjector::ReleaseContacts() {
+  if (contactCount_ == 1) {
+    InjectContacts(1, PointerUp, contact0_, 0, {});
+  } else if (contactCount_ == 2) {
+    InjectContacts(2, PointerUp, contact0_, PointerUp, contact1_);
+  }
+  contactCount_ = 0;
 }
 
 bool TouchInjector::InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0, std::uint32_t flags1,

@@ -93,6 +93,10 @@ class TouchInjector {
   // coordinate is 0xFFFF and a point count byte of 0xFF arrives as 0xFFFF.
   void HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2);
 
+  // The link is over: the contacts still down are lifted where they were last injected. On
+  // the connection worker, as its last touch.
+  void LiftContacts();
+
   // Fills the two records and injects `count` of them.
   bool InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0, std::uint32_t flags1,
                       ScreenPoint position1);
@@ -104,10 +108,10 @@ class TouchInjector {
   int ContactCount() const { return contactsCancelled_ ? 0 : contactCount_; }
   ScreenPoint Contact0() const { return contact0_; }
   ScreenPoint Contact1() const { return contact1_; }
-  std::int32_t TargetLeft() const { return High(targetOrigin_.load(std::memory_order_relaxed)); }
-  std::int32_t TargetTop() const { return Low(targetOrigin_.load(std::memory_order_relaxed)); }
-  std::int32_t TargetWidth() const { return High(targetSize_.load(std::memory_order_relaxed)); }
-  std::int32_t TargetHeight() const { return Low(targetSize_.load(std::memory_order_relaxed)); }
+  std::int32_t TargetLeft() const { return ReadTarget().left; }
+  std::int32_t TargetTop() const { return ReadTarget().top; }
+  std::int32_t TargetWidth() const { return ReadTarget().width; }
+  std::int32_t TargetHeight() const { return ReadTarget().height; }
   // The device name of the target's monitor; empty while there is none. User-interface thread.
   const std::string& TargetDevice() const { return device_; }
   const TouchReport& Report() const { return report_; }
@@ -118,7 +122,14 @@ class TouchInjector {
   KeyInjector& keys_;
   TouchReport& report_;
 
-  // Two numbers in one word, so that a pair is never read half old and half new.
+  struct Target {
+    std::int32_t left, top, width, height;
+  };
+  // The target as one whole, never half old and half new: the user-interface thread may be
+  // storing a new one meanwhile.
+  Target ReadTarget() const;
+
+  // Two numbers in one word.
   static std::uint64_t Pair(std::int32_t first, std::int32_t second) {
     return (std::uint64_t{static_cast<std::uint32_t>(first)} << 32) | static_cast<std::uint32_t>(second);
   }
@@ -127,17 +138,23 @@ class TouchInjector {
   }
   static std::int32_t Low(std::uint64_t pair) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(pair)); }
   void SetTarget(const MonitorRect& monitor);
+  std::optional<DisplayMonitor> RetakeTarget();
+  void ReleaseContacts();
 
-  // Written on the user-interface thread, read on the connection worker's.
+  // Written on the user-interface thread, read on the connection worker's: odd while a new
+  // target is being stored (a sequence count over the two words).
+  std::atomic<std::uint32_t> targetVersion_{0};
   std::atomic<std::uint64_t> targetOrigin_{Pair(0, 0)};
   std::atomic<std::uint64_t> targetSize_{Pair(720, 480)};
-  // Raised when Windows has cancelled the contacts; the worker lifts them at its next report.
+  // Raised, after the new target is stored, when Windows has cancelled the contacts; the worker
+  // forgets them at its next report and maps the new ones with the new target.
   std::atomic<bool> contactsCancelled_{false};
   // The user-interface thread's own: what FollowDisplays looks for.
   std::string device_;
   std::optional<ScreenPoint> homelessPosition_;
 
   int contactCount_ = 0;
+  // The position last injected for each contact: where its UP must be.
   ScreenPoint contact0_;
   ScreenPoint contact1_;
 };

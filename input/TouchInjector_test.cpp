@@ -1,6 +1,7 @@
 #include "input/TouchInjector.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -185,8 +186,9 @@ TEST(TouchTargetDisplays, ADisplayChangeLiftsEveryContactWithoutInjecting) {
   EXPECT_EQ(f.touchOut.frames.back(), (std::vector<TouchContact>{C0(PointerDown, D.px)}));
 }
 
-// The window's thread writes the target while the worker maps touches: each pair is read
-// whole, never half old and half new.
+// The window's thread writes the target while the worker maps touches: the target is read
+// whole, never an old origin with a new size or the other way round. The centre of the
+// screen tells: (960, 540) at home, (-640, 260) on the left, anything else is mixed.
 TEST(TouchTargetDisplays, TheWorkerNeverReadsAHalfWrittenTarget) {
   DisplayFixture f(PcScreen, {PcScreen}, {32, 32});
   const std::vector<DisplayMonitor> left = {{{-1280, -100, 0, 620}, PcScreen.device}};
@@ -196,13 +198,13 @@ TEST(TouchTargetDisplays, TheWorkerNeverReadsAHalfWrittenTarget) {
     for (int i = 0; i < 20000; ++i) f.Change(i % 2 ? home : left);
     done = true;
   });
-  int torn = 0;
+  int mixed = 0;
   while (!done) {
-    const ScreenPoint origin = f.touch.MapPoint(0, 0);
-    if (!(origin == ScreenPoint{0, 0}) && !(origin == ScreenPoint{-1280, -100})) ++torn;
+    const ScreenPoint centre = f.touch.MapPoint(0x4000, 0x4000);
+    if (!(centre == ScreenPoint{960, 540}) && !(centre == ScreenPoint{-640, 260})) ++mixed;
   }
   window.join();
-  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(mixed, 0);
 }
 
 TEST(TouchInjectorInit, NoMonitorKeepsDefaultTarget) {
@@ -273,8 +275,8 @@ TEST(TouchInjectorStateTable, EveryRow) {
       {OneA, OneC, {C0(PointerUpdate, C.px)}, 1, C.px, {}},
       {TwoAB, OneC, {C0(PointerUpdate, C.px), C1(PointerUp, B.px)}, 1, C.px, B.px},
       {None0, TwoCD, {C0(PointerDown, C.px), C1(PointerDown, D.px)}, 2, C.px, D.px},
-      // Contact 0 is held at its remembered position for this frame.
-      {OneA, TwoCD, {C0(PointerUpdate, A.px), C1(PointerDown, D.px)}, 2, C.px, D.px},
+      // Contact 0 is held at its last position for this frame, and remembered there.
+      {OneA, TwoCD, {C0(PointerUpdate, A.px), C1(PointerDown, D.px)}, 2, A.px, D.px},
       {TwoAB, TwoCD, {C0(PointerUpdate, C.px), C1(PointerUpdate, D.px)}, 2, C.px, D.px},
       {None0, Rel, {}, 0, {}, {}},
       {OneA, Rel, {C0(PointerUp, A.px)}, 0, A.px, {}},
@@ -331,6 +333,69 @@ TEST(TouchInjectorStateTable, OnePointIgnoresSecondCoordinates) {
   f.touch.HandleTouchReport(1, C.u, C.v, None, 5);
   ASSERT_EQ(f.touchOut.frames.size(), 1u);
   EXPECT_EQ(f.touchOut.frames[0], (std::vector{C0(PointerDown, C.px)}));
+}
+
+// Windows fails an UP that is not at the contact's last injected position, and then cancels
+// every injected contact: a release right after one contact became two lifts contact 0 where
+// it was held, not where the car unit last saw it.
+TEST(TouchInjectorStateTable, AReleaseAfterOneBecameTwoLiftsContactZeroWhereItWasInjected) {
+  Fixture f;
+  f.One(A);
+  f.Two(C, D);
+  f.Release();
+  ASSERT_EQ(f.touchOut.frames.size(), 3u);
+  EXPECT_EQ(f.touchOut.frames[1], (std::vector{C0(PointerUpdate, A.px), C1(PointerDown, D.px)}));
+  EXPECT_EQ(f.touchOut.frames[2], (std::vector{C0(PointerUp, A.px), C1(PointerUp, D.px)}));
+}
+
+// A link that ends with fingers down lifts them where they were, so that the next link does
+// not begin mid-drag; contacts a display change cancelled are up already.
+TEST(TouchInjectorStateTable, TheEndOfALinkLiftsTheContactsStillDown) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> before;
+    std::vector<TouchContact> lifted;  // empty: nothing injected
+  };
+  const Case cases[] = {
+      {"none down", [](Fixture&) {}, {}},
+      {"one down", [](Fixture& f) { f.One(A); }, {C0(PointerUp, A.px)}},
+      {"two down", [](Fixture& f) { f.Two(A, B); }, {C0(PointerUp, A.px), C1(PointerUp, B.px)}},
+      {"one became two",
+       [](Fixture& f) {
+         f.One(A);
+         f.Two(C, D);
+       },
+       {C0(PointerUp, A.px), C1(PointerUp, D.px)}},
+      {"released",
+       [](Fixture& f) {
+         f.One(A);
+         f.Release();
+       },
+       {}},
+      {"cancelled by a display change",
+       [](Fixture& f) {
+         f.One(A);
+         f.touch.FollowDisplays();
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.before(f);
+    const std::size_t before = f.touchOut.frames.size();
+    f.touch.LiftContacts();
+    if (c.lifted.empty()) {
+      EXPECT_EQ(f.touchOut.frames.size(), before);
+    } else {
+      ASSERT_EQ(f.touchOut.frames.size(), before + 1);
+      EXPECT_EQ(f.touchOut.frames.back(), c.lifted);
+    }
+    EXPECT_EQ(f.touch.ContactCount(), 0);
+    // The next link's first touch goes down anew.
+    f.One(B);
+    EXPECT_EQ(f.touchOut.frames.back(), (std::vector{C0(PointerDown, B.px)}));
+  }
 }
 
 // A pinch with finger changes, frame by frame.

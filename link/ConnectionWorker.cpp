@@ -119,8 +119,9 @@ unsigned ConnectionWorker(SocketHandle socket, LinkContext& context) {
     context.ticks.Sleep(1);
   }
   context.status.SetText(StatusControl::LinkLine, LinkRate0);
-  if (context.flags.linkActive == 0) return 0;
-  return Worker(socket, context).Run();
+  const unsigned exitCode = context.flags.linkActive == 0 ? 0 : Worker(socket, context).Run();
+  context.sink.LinkEnded();
+  return exitCode;
 }
 
 }  // namespace tavrel

@@ -229,6 +229,7 @@ TEST_F(ConnectionWorkerTest, SilenceInStepOneRaisesLinkLost) {
   EXPECT_EQ(1, flags.linkLost);
   EXPECT_EQ(Rate0, LinkText());
   EXPECT_TRUE(Silent());  // Step1Frame was sent only once
+  EXPECT_EQ(1, sink.linkEnds) << "whatever the link left pressed is let go";
 }
 
 class SilenceAfterStepOneTest : public ConnectionWorkerTest, public ::testing::WithParamInterface<int> {};
@@ -270,6 +271,7 @@ TEST_F(ConnectionWorkerTest, PeerClosingTheConnectionEndsTheLinkAsLost) {
   ASSERT_TRUE(Ended());
   EXPECT_EQ(0u, exitCode);
   EXPECT_EQ(1, flags.linkLost);
+  EXPECT_EQ(1, sink.linkEnds);
 }
 
 TEST_F(ConnectionWorkerTest, LinkActiveClearedDuringTheStartingWaitSendsNothing) {
@@ -304,6 +306,7 @@ TEST_P(StopDuringAWaitTest, EndsWithinTheWaitWithoutRaisingLinkLost) {
   EXPECT_EQ(0, flags.linkLost);  // a time-out would have raised it (step 1) or resent Step1Frame
   EXPECT_TRUE(Silent());
   EXPECT_EQ(shown, LinkText());
+  EXPECT_EQ(1, sink.linkEnds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, StopDuringAWaitTest,
@@ -330,6 +333,7 @@ TEST_P(SocketErrorTest, EndsWithCodeThreeAndRaisesLinkLost) {
   EXPECT_EQ(3u, exitCode);
   EXPECT_EQ(1, flags.linkLost);
   EXPECT_EQ(GetParam(), LinkText());
+  EXPECT_EQ(1, sink.linkEnds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SocketErrorTest, ::testing::Values(Rate0, Rate25, Complete), [](const auto& info) {

@@ -37,6 +37,7 @@ class NullSink : public CommandSink {
   void TouchCommand(const std::uint8_t* body, int bodyLength) override { Take(body, bodyLength); }
   void MediaCommand(const std::uint8_t* body) override { Take(body, 3); }
   void RefreshDetailText() override {}
+  void LinkEnded() override {}
   long long commands = 0;
   std::uint8_t seen = 0;
 

@@ -26,8 +26,9 @@ class SystemPowerActions final : public PowerActions {
 
   int ShutDownWindows() override {
     if (!EnableShutdownPrivilege()) return 0;
-    BOOL done = calls_.exitWindowsEx(PowerOffFlags, PowerOffReason);
-    LogResult("ExitWindowsEx", done != FALSE);
+    // Success only means that the shut-down has begun: programs may still hold it up.
+    BOOL started = calls_.exitWindowsEx(PowerOffFlags, PowerOffReason);
+    LogResult("ExitWindowsEx", started != FALSE, "started");
     return 1;
   }
 
@@ -38,7 +39,7 @@ class SystemPowerActions final : public PowerActions {
     }
     if (!EnableShutdownPrivilege()) return 0;
     BOOLEAN done = calls_.setSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE);
-    LogResult(hibernate ? "SetSuspendState (hibernate)" : "SetSuspendState (suspend)", done != FALSE);
+    LogResult(hibernate ? "SetSuspendState (hibernate)" : "SetSuspendState (suspend)", done != FALSE, "succeeded");
     return 1;
   }
 
@@ -78,9 +79,9 @@ class SystemPowerActions final : public PowerActions {
     return true;
   }
 
-  void LogResult(const char* call, bool done) {
+  void LogResult(const char* call, bool done, const char* doneText) {
     if (done) {
-      WriteLogLine(log_, "power action: %s succeeded", call);
+      WriteLogLine(log_, "power action: %s %s", call, doneText);
     } else {
       WriteLogLine(log_, "power action: %s failed, error %lu", call, calls_.getLastError());
     }

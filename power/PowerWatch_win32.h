@@ -14,9 +14,9 @@ namespace tavrel {
 inline constexpr const wchar_t* ShutdownPrivilegeName = L"SeShutdownPrivilege";
 // What the process token is opened for: enabling a privilege.
 inline constexpr DWORD ShutdownTokenAccess = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY;
-// Power off, closing running programs without asking, hung ones too (EWX_FORCE alone does
-// nothing where terminal services run).
-inline constexpr UINT PowerOffFlags = EWX_POWEROFF | EWX_FORCE | EWX_FORCEIFHUNG;
+// Power off, closing programs that do not answer. ExitWindowsEx takes one of EWX_FORCE and
+// EWX_FORCEIFHUNG, never both, and EWX_FORCE does nothing where terminal services run.
+inline constexpr UINT PowerOffFlags = EWX_POWEROFF | EWX_FORCEIFHUNG;
 // A planned shut-down: reason 0 would be recorded as an unexpected one.
 inline constexpr DWORD PowerOffReason = SHTDN_REASON_MAJOR_OTHER | SHTDN_REASON_MINOR_OTHER | SHTDN_REASON_FLAG_PLANNED;
 

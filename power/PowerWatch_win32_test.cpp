@@ -155,8 +155,9 @@ const std::string OpenTokenCall = "OpenProcessToken this process 0x28";  // TOKE
 const std::string LookupCall = "LookupPrivilegeValueW local SeShutdownPrivilege";
 const std::string AdjustCall = "AdjustTokenPrivileges token 0 0 none none";
 const std::string CloseHandleCall = "CloseHandle token";
-// EWX_POWEROFF | EWX_FORCE | EWX_FORCEIFHUNG; SHTDN_REASON_FLAG_PLANNED with major and minor "other"
-const std::string PowerOffCall = "ExitWindowsEx 0x1c 0x80000000";
+// EWX_POWEROFF | EWX_FORCEIFHUNG (never with EWX_FORCE); SHTDN_REASON_FLAG_PLANNED with major and
+// minor "other"
+const std::string PowerOffCall = "ExitWindowsEx 0x18 0x80000000";
 const std::vector<std::string> PrivilegeCalls = {OpenTokenCall, LookupCall, AdjustCall, CloseHandleCall};
 
 std::vector<std::string> After(std::vector<std::string> first, const std::string& call) {
@@ -225,7 +226,7 @@ TEST(PowerActionsWin32, TheActionsResultAndErrorGoToTheLog) {
     power->SetSuspendState(false);
     if (succeeds) {
       EXPECT_EQ(SupportLines().Texts(), (std::vector<std::string>{
-                                            "power action: ExitWindowsEx succeeded",
+                                            "power action: ExitWindowsEx started",
                                             "power action: SetSuspendState (hibernate) succeeded",
                                             "power action: SetSuspendState (suspend) succeeded",
                                         }));

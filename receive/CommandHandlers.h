@@ -33,6 +33,8 @@ class CommandHandlers : public CommandSink {
   // Rewrites the detail area, only while the main window is visible: a hidden window keeps
   // its old text until the next command after it is shown again.
   void RefreshDetailText() override;
+  // Touch contacts still down are lifted, so that the next link does not begin mid-drag.
+  void LinkEnded() override { touch_.LiftContacts(); }
 
  private:
   VehicleFix& fix_;

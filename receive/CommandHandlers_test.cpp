@@ -37,6 +37,19 @@ TEST(CommandHandlers, TouchIsInjectedAndShown) {
             std::string::npos);
 }
 
+// The worker's end of a link lifts the finger the car unit still held down.
+TEST(CommandHandlers, TheEndOfALinkLiftsTheContactStillDown) {
+  Program p;
+  p.path.touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
+  p.Receive({0x43, 0x00, 0x00, 0x10, 0x01, 0x00, 0x40, 0x00, 0x20, 0x00});  // one point, down
+  p.path.handlers.LinkEnded();
+  ASSERT_EQ(p.touchOutput.frames.size(), 2u);
+  EXPECT_EQ(p.touchOutput.frames[1].size(), 1u);
+  EXPECT_EQ(p.touchOutput.frames[1][0].flags, PointerUp);
+  EXPECT_EQ(p.touchOutput.frames[1][0].position, p.touchOutput.frames[0][0].position);
+  EXPECT_EQ(p.path.touch.ContactCount(), 0);
+}
+
 TEST(CommandHandlers, VehicleDataGoesToThePortsAndToTheDetailOnlyWhileTheWindowIsShown) {
   Program p;
   auto body = testing::VehicleBody::Satellite(35.5 * 3600, 139.25 * 3600);

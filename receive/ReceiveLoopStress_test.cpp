@@ -101,6 +101,13 @@ class Traffic {
     }
   }
 
+  // What the end of the link does: the contacts still down are lifted where they were.
+  std::vector<std::string> LinkEnd() const {
+    if (contacts == 1) return {"inject 1; " + Contact(0, "up", c0x, c0y)};
+    if (contacts == 2) return {"inject 2; " + Contact(0, "up", c0x, c0y) + "; " + Contact(1, "up", c1x, c1y)};
+    return {};
+  }
+
   Bytes wire;
   std::vector<std::string> expected;
   int wellFormed = 0, malformed = 0, keepAlivesAnswered = 0;
@@ -184,8 +191,9 @@ class Traffic {
         expected.push_back("inject 2; " + Contact(0, "update", c0x, c0y) + "; " + Contact(1, "down", x2, y2));
       if (contacts == 2)
         expected.push_back("inject 2; " + Contact(0, "update", x1, y1) + "; " + Contact(1, "update", x2, y2));
+      if (contacts != 1) c0x = x1, c0y = y1;  // an UP repeats the position last injected
       contacts = 2;
-      c0x = x1, c0y = y1, c1x = x2, c1y = y2;
+      c1x = x2, c1y = y2;
     } else {
       if (contacts == 0) expected.push_back("inject 1; " + Contact(0, "down", x1, y1));
       if (contacts == 1) expected.push_back("inject 1; " + Contact(0, "update", x1, y1));
@@ -367,6 +375,7 @@ TEST_P(ReceiveLoopStress, TheSameTrafficThroughTheConnectionWorkerOverTcp) {
   std::vector<std::string> expected;
   for (const auto& line : traffic.expected)
     if (!line.starts_with("send ")) expected.push_back(line);
+  for (const auto& line : traffic.LinkEnd()) expected.push_back(line);
   ExpectSameEffects(expected, Effects(log));
 }
 

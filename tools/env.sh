@@ -75,15 +75,22 @@ tavrel_wait() {
   "$@"
 }
 
-# tavrel_xvfb <width>x<height> <first> <last> [log dir]: an Xvfb of that size on the first free
-# display number of the range; sets DISPLAY. May be called again for another screen.
+# tavrel_xvfb <screens> <first> <last> [log dir]: an Xvfb on the first free display number of
+# the range; sets DISPLAY. <screens>: one size (<width>x<height>[x<depth>]), or several sizes
+# separated by commas, which become the monitors of one desktop (Xinerama heads). May be
+# called again for another display.
 tavrel_xvfb() {
-  local size=$1 n pid log=/dev/null
-  [[ $size == *x*x* ]] || size=${size}x24
+  local size n pid log=/dev/null i=0 screens=()
+  IFS=, read -ra sizes <<<"$1"
+  for size in "${sizes[@]}"; do
+    [[ $size == *x*x* ]] || size=${size}x24
+    screens+=(-screen $((i++)) "$size")
+  done
+  [ ${#sizes[@]} -gt 1 ] && screens+=(+xinerama)
   for n in $(seq "$2" "$3"); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     [ -n "${4:-}" ] && log=$4/xvfb$n.log
-    Xvfb :$n -screen 0 "$size" -nolisten tcp >"$log" 2>&1 </dev/null &
+    Xvfb :$n "${screens[@]}" -nolisten tcp >"$log" 2>&1 </dev/null &
     pid=$!
     if tavrel_wait 100 tavrel_xvfb_answers $pid $n && tavrel_xvfb_answers $pid $n; then
       tavrel_xvfb_pids+=($pid)
@@ -213,16 +220,29 @@ tavrel_fresh_wine() {
   tavrel_wine_env "$tavrel_work/prefix"
 }
 
-# tavrel_window_test <screen>: everything a test of the window needs before its first program:
-# a fresh prefix on its own Xvfb of that size, booted, configured (Windows 10, Japanese fonts,
-# frames drawn by Wine: tavrel_configure_prefix, the one place the version is set), and the
-# probe helpers for winprobe in $probe.
+# tavrel_window_test <screens> [exe...]: everything a test of the window needs before its first
+# program: a fresh prefix on its own Xvfb (tavrel_xvfb's screens), booted, configured (Windows
+# 10, Japanese fonts, frames drawn by Wine: tavrel_configure_prefix, the one place the version
+# is set), a UTF-8 locale (winprobe's arguments and answers are UTF-8), the probe helpers for
+# winprobe in $probe, and the settings folder $ini_dir (not made: a first start makes it) with
+# the settings file's path in $ini, `tavrel_ini` to write it and `ini_value <key>` to read
+# it. Each exe named runs unmanaged: with no window manager on
+# Xvfb, Wine waits two seconds for one whenever a managed window is hidden, and draws an
+# unmanaged window itself, caption included.
 tavrel_window_test() {
+  local exe
+  export LC_ALL=C.UTF-8
   tavrel_fresh_wine
   tavrel_xvfb "$1" 170 230 "$tavrel_work" || die "no Xvfb"
   tavrel_make_prefix "$tavrel_work/wineboot.log" || die "no Wine prefix"
   tavrel_configure_prefix "$tavrel_work" || die "the prefix could not be configured"
   tavrel_probe_helpers
+  shift
+  for exe in "$@"; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+  ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
+  ini="$ini_dir/tavrel_config.ini"
+  tavrel_ini() { mkdir -p "$ini_dir" && printf '%s\r\n' "$@" >"$ini"; }  # one line per argument
+  ini_value() { tr -d '\r' <"$ini" | sed -n "s/^$1=//p"; }
 }
 
 # tavrel_bind_com <n> <dir> [dump file]: a pty pair; COMn of $WINEPREFIX is one end,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/testing/EventLog.h"
@@ -34,6 +35,10 @@ class FakeHostTransport : public HostTransport {
   // The peer of each accept, in order; the car unit on channel 3 once they run out.
   std::vector<HostAddress> peers;
   int acceptError = 10050;
+  // What the car unit's record says at each look while the wait is paused (from 1).
+  std::function<std::optional<bool>(int look)> onConnectedLook = [](int) { return std::nullopt; };
+  std::atomic<int> connectedLooks{0};
+  std::atomic<std::uint64_t> lookedAt{0};
   int readyAfterMs = 0;
   std::atomic<std::int64_t> nowMs{0};
 
@@ -86,6 +91,10 @@ class FakeHostTransport : public HostTransport {
   void DeleteService() override { log_.Add("Delete"); }
   void CloseListener() override { log_.Add("CloseListener"); }
   void Cleanup() override { log_.Add("Cleanup"); }
+  std::optional<bool> CarUnitConnected(const CarUnit& looked) override {
+    lookedAt = looked.address;
+    return onConnectedLook(++connectedLooks);
+  }
   void Rest(const Ticks&) override {
     log_.Add("Tick");
     onTick(++ticks_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -41,6 +42,9 @@ class RecordingCommandSink : public CommandSink {
     Record({Kind::Media, {body, body + MediaBodyLength}, MediaBodyLength, body});
   }
   void RefreshDetailText() override { Record({Kind::RefreshDetailText, {}, 0, nullptr}); }
+  // Counted apart from the commands: the worker's end is no command.
+  void LinkEnded() override { ++linkEnds; }
+  std::atomic<int> linkEnds{0};
 
   std::vector<Call> Calls() {
     std::lock_guard<std::mutex> lock(mutex_);

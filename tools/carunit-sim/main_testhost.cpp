@@ -50,6 +50,7 @@ class PrintingSink : public CommandSink {
   void TouchCommand(const std::uint8_t* body, int length) override { Show("TouchCommand", body, length); }
   void MediaCommand(const std::uint8_t* body) override { Show("MediaCommand", body, 3); }
   void RefreshDetailText() override {}
+  void LinkEnded() override {}
 
  private:
   void Show(const char* name, const std::uint8_t* body, int length) {

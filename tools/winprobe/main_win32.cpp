@@ -23,6 +23,10 @@
 //                            shell that restarts loses it; 1 when there was one
 //   taskbar-created          the shell's "TaskbarCreated" message to the window, as a
 //                            restarted shell broadcasts it
+//   power-resume             WM_POWERBROADCAST PBT_APMRESUMEAUTOMATIC to the window, as
+//                            Windows sends it after every sleep or hibernation
+//   display-change           WM_DISPLAYCHANGE to the window, as after a change of displays
+//   message-id NAME          the registered window message NAME, in hex; needs no window
 //   key enter|esc            press and release the key in the window's focused control
 //   rect                     left top right bottom of the main window
 //   menu-rect SECONDS        wait for an open pop-up menu; its rectangle
@@ -36,6 +40,8 @@
 //                            pop-up menu
 //   about SECONDS            open the About box from the system menu, print its caption
 //                            and texts, and close it with OK
+//   hold-mutex NAME          make the named mutex and hold it until the probe ends, as a
+//                            copy of Tavrel elsewhere would; prints "held"
 //   msgbox SECONDS           wait for a message box owned by the main window with an OK
 //                            button, print its caption and text, and press OK
 //   lone-msgbox SECONDS      the same for a message box of no window, captioned Tavrel (the
@@ -353,6 +359,13 @@ int wmain(int argc, wchar_t** argv) {
       PrintLine("closed");
     } else if (command == L"sleep") {
       ::Sleep(static_cast<DWORD>(number()));
+    } else if (command == L"message-id") {
+      char id[16];
+      std::snprintf(id, sizeof id, "%x", ::RegisterWindowMessageW(next().c_str()));
+      PrintLine(id);
+    } else if (command == L"hold-mutex") {
+      if (!::CreateMutexW(nullptr, FALSE, next().c_str())) return Fail("no mutex");
+      PrintLine("held");  // the handle stays open until the probe ends
     } else if (command == L"screen") {
       PrintLine(std::to_string(::GetSystemMetrics(SM_CXSCREEN)) + " " +
                 std::to_string(::GetSystemMetrics(SM_CYSCREEN)));
@@ -475,6 +488,11 @@ int wmain(int argc, wchar_t** argv) {
         PrintLine(::Shell_NotifyIconW(NIM_DELETE, &data) ? "1" : "0");
       } else if (command == L"taskbar-created") {
         ::PostMessageW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+      } else if (command == L"power-resume") {
+        ::PostMessageW(window, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+      } else if (command == L"display-change") {
+        ::PostMessageW(window, WM_DISPLAYCHANGE, 32,
+                       MAKELPARAM(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
       } else if (command == L"key") {
         WPARAM key = next() == L"esc" ? VK_ESCAPE : VK_RETURN;
         GUITHREADINFO info = {};
