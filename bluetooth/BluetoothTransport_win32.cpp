@@ -133,6 +133,8 @@ class BluetoothTransport final : public HostTransport {
   // Connected when any radio's record of the car unit says so; unknown without a radio or a
   // record.
   std::optional<bool> CarUnitConnected(const CarUnit& carUnit) override {
+    if (!calls_.findFirstRadio || !calls_.findNextRadio || !calls_.findRadioClose || !calls_.getDeviceInfo)
+      return std::nullopt;
     BLUETOOTH_FIND_RADIO_PARAMS params = {sizeof params};
     HANDLE radio = nullptr;
     HBLUETOOTH_RADIO_FIND radios = calls_.findFirstRadio(&params, &radio);

@@ -8,6 +8,7 @@
 #include <bluetoothapis.h>
 #include <ws2bth.h>
 
+#include "base/SystemLibrary_win32.h"
 #include "bluetooth/HostTransport.h"
 
 namespace tavrel {
@@ -17,10 +18,16 @@ struct RfcommCalls {
   decltype(&::setsockopt) setsockopt = ::setsockopt;
   decltype(&::listen) listen = ::listen;
   decltype(&::closesocket) closesocket = ::closesocket;
-  decltype(&::BluetoothFindFirstRadio) findFirstRadio = ::BluetoothFindFirstRadio;
-  decltype(&::BluetoothFindNextRadio) findNextRadio = ::BluetoothFindNextRadio;
-  decltype(&::BluetoothFindRadioClose) findRadioClose = ::BluetoothFindRadioClose;
-  decltype(&::BluetoothGetDeviceInfo) getDeviceInfo = ::BluetoothGetDeviceInfo;
+  // bthprops.cpl is not a known DLL: taken from System32 at run time, never imported; null
+  // where it is missing.
+  decltype(&::BluetoothFindFirstRadio) findFirstRadio =
+      SystemFunction<decltype(&::BluetoothFindFirstRadio)>(L"bthprops.cpl", "BluetoothFindFirstRadio");
+  decltype(&::BluetoothFindNextRadio) findNextRadio =
+      SystemFunction<decltype(&::BluetoothFindNextRadio)>(L"bthprops.cpl", "BluetoothFindNextRadio");
+  decltype(&::BluetoothFindRadioClose) findRadioClose =
+      SystemFunction<decltype(&::BluetoothFindRadioClose)>(L"bthprops.cpl", "BluetoothFindRadioClose");
+  decltype(&::BluetoothGetDeviceInfo) getDeviceInfo =
+      SystemFunction<decltype(&::BluetoothGetDeviceInfo)>(L"bthprops.cpl", "BluetoothGetDeviceInfo");
   decltype(&::CloseHandle) closeHandle = ::CloseHandle;
 };
 
