@@ -1,8 +1,8 @@
 # tavreld's Debian package: `cmake --build --preset linux --target package` makes
 # tavrel_<version>_<arch>.deb (amd64 here, arm64 from the linux-arm64 preset) with the
-# program, the systemd user unit, the udev rule for /dev/uinput, the licence notices and the
-# Linux guide. CPack writes it; it is then rewritten with fixed dates, owners and order
-# (cmake/DeterministicDeb.py), as the Windows ZIP is.
+# program, its manual page, the systemd user unit, the udev rule for /dev/uinput, the licence
+# notices, the changelog and the Linux guide. CPack writes it; it is then rewritten with fixed
+# dates, owners and order (cmake/DeterministicDeb.py), as the Windows ZIP is.
 
 # What the package installs: this list is the one place that names its files.
 set(linux_doc ${CMAKE_SOURCE_DIR}/doc/linux)
@@ -11,13 +11,25 @@ install(FILES ${linux_doc}/tavreld.service DESTINATION lib/systemd/user)
 install(FILES ${linux_doc}/70-tavrel-uinput.rules DESTINATION lib/udev/rules.d)
 install(FILES ${linux_doc}/copyright ${linux_doc}/README-linux-ja-en.txt ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION share/doc/tavrel)
+install(FILES ${CMAKE_BINARY_DIR}/tavreld.1.gz DESTINATION share/man/man1)
 
 set(TAVREL_MAINTAINER "Tavrel authors <tavrel@example.org>" CACHE STRING
     "The package's Maintainer field: who answers for it, \"Name <address>\"")
 
-# A native package's changelog, one entry for this version, dated as the package's files are
-# (SOURCE_DATE_EPOCH when set, else 1980-01-01) and packed without a name or date in the gzip
+# tavrel_gzip(<file> <packed>): packed at configure time without a name or date in the gzip
 # header, so that the package stays the same bytes.
+function(tavrel_gzip file packed)
+  execute_process(COMMAND gzip -9nc INPUT_FILE ${file} OUTPUT_FILE ${packed} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "could not pack ${file} with gzip")
+  endif()
+endfunction()
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${linux_doc}/tavreld.1)
+tavrel_gzip(${linux_doc}/tavreld.1 ${CMAKE_BINARY_DIR}/tavreld.1.gz)
+
+# A native package's changelog, one entry for this version, dated as the package's files are
+# (SOURCE_DATE_EPOCH when set, else 1980-01-01).
 set(changelog_epoch $ENV{SOURCE_DATE_EPOCH})
 if(NOT changelog_epoch MATCHES "^[0-9]+$")
   set(changelog_epoch 315532800)
@@ -30,11 +42,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/changelog
      "tavrel (${PROJECT_VERSION}) stable; urgency=medium\n\n"
      "  * tavreld ${PROJECT_VERSION}, the Linux service of Tavrel ${PROJECT_VERSION}.\n\n"
      " -- ${TAVREL_MAINTAINER}  ${changelog_date}\n")
-execute_process(COMMAND gzip -9nc INPUT_FILE ${CMAKE_BINARY_DIR}/changelog OUTPUT_FILE ${CMAKE_BINARY_DIR}/changelog.gz
-                RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "could not pack the package's changelog with gzip")
-endif()
+tavrel_gzip(${CMAKE_BINARY_DIR}/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 
 # The architecture is the one tavreld is built for: dpkg's own on a native build, the cross
 # target's on a cross build (aarch64-linux-gnu gives arm64). dpkg-shlibdeps, run by CPack,
