@@ -7,6 +7,7 @@ cd "$(dirname "$0")"
 root=$(pwd)
 . tools/env.sh
 tavrel_install_packages || exit 1
+tavrel_install_arm64_packages || exit 1
 tavrel_prepare_locale
 tavrel_start_display || exit 1
 tavrel_start_wine || exit 1

@@ -39,7 +39,11 @@ TAVREL_PACKAGES=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmar
   g++-mingw-w64-x86-64-posix wine wine64 xvfb x11-utils x11-apps
   imagemagick xdotool socat gpsd gpsd-clients python3 fonts-noto-cjk clang libclang-rt-14-dev procps locales
   unzip clang-format pkg-config libsystemd-dev dbus python3-dbus python3-dbusmock systemd
-  wixl msitools osslsigncode python3-olefile openssl)
+  wixl msitools osslsigncode python3-olefile openssl
+  dpkg-dev lintian file g++-aarch64-linux-gnu qemu-user-static)
+# tavreld for arm64 car PCs: the target's own libraries through Debian's multiarch, so the
+# cross build links against them and dpkg-shlibdeps finds the packages that own them.
+TAVREL_ARM64_PACKAGES=(libsystemd-dev:arm64 libstdc++6:arm64 libgcc-s1:arm64)
 
 tavrel_install_packages() {
   local missing=()
@@ -53,6 +57,23 @@ tavrel_install_packages() {
   fi
   echo "== installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The arm64 packages, after `dpkg --add-architecture arm64` where it is not there yet.
+tavrel_install_arm64_packages() {
+  local missing=()
+  for p in "${TAVREL_ARM64_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "missing arm64 packages (run as root to add the architecture and install them): ${missing[*]}" >&2
+    return 1
+  fi
+  echo "== installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64 || return 1
   apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 

@@ -1,40 +1,73 @@
 #!/usr/bin/env bash
-# tavreld's release build (the linux preset: optimised, no sanitizers; its tests run with the
-# native preset's, under the sanitizers) and its Debian package: the files and fields it must
-# have, and the same bytes again from a copy of the source tree at another path, built later.
-# TAVREL_REPRO_KEEP=1 keeps the copy; it is kept anyway when a check fails.
+# tavreld's release build and its Debian package, for this machine (the linux preset:
+# optimised, no sanitizers; its tests run with the native preset's, under the sanitizers) or,
+# with the argument linux-arm64, for 64-bit ARM (cross-built; the Linux parts' and the core's
+# unit tests and tavreld itself run under qemu-aarch64-static). The package's files and fields,
+# what lintian says of it, and the same bytes again from a copy of the source tree at another
+# path, built later. TAVREL_REPRO_KEEP=1 keeps the copy; it is kept anyway when a check fails.
 set -u
 unset SOURCE_DATE_EPOCH
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+preset=${1:-linux}
 failed=0
 fail() { echo "FAILED: $*" >&2; failed=1; }
 
+case $preset in
+  linux) arch=$(dpkg --print-architecture) ;;
+  linux-arm64) arch=arm64 ;;
+  *) echo "usage: $0 [linux|linux-arm64]" >&2; exit 2 ;;
+esac
+case $arch in
+  amd64) machine='x86-64' ;;
+  arm64) machine='ARM aarch64' ;;
+  *) machine=$arch ;;
+esac
 version=$(sed -n 's/^#define TAVREL_VERSION_\(MAJOR\|MINOR\|PATCH\|BUILD\) \([0-9]\+\)$/\2/p' res/version.h | paste -sd.)
-deb_name=tavrel_${version}_amd64.deb
+deb_name=tavrel_${version}_${arch}.deb
+build=build/$preset
 
-build_package() {  # build_package <tree>
-  (cd "$1" && cmake --preset linux >/dev/null && cmake --build --preset linux && cmake --build --preset linux --target package) \
-    >"$1/build/linux-package.log" 2>&1 || { tail -30 "$1/build/linux-package.log"; return 1; }
+# build_package <tree> [cmake options]: the preset's build (for linux-arm64 the unit tests too,
+# unless the options leave them out) and its package.
+build_package() {
+  local tree=$1
+  shift
+  (cd "$tree" && cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" &&
+    cmake --build --preset "$preset" --target package) \
+    >"$tree/build/$preset-package.log" 2>&1 || { tail -30 "$tree/build/$preset-package.log"; return 1; }
 }
 
 mkdir -p build
-build_package "$root" || { echo "FAILED: the linux preset's build or package" >&2; exit 1; }
-deb=$root/build/linux/$deb_name
-build/linux/tavreld --help >/dev/null || fail "tavreld --help"
+build_package "$root" || { echo "FAILED: the $preset preset's build or package" >&2; exit 1; }
+deb=$root/$build/$deb_name
+if [ "$preset" = linux ]; then
+  "$build/tavreld" --help >/dev/null || fail "tavreld --help"
+  "$build/tavreld" --version | grep -qx "tavreld $version" || fail "tavreld --version: $("$build/tavreld" --version)"
+else
+  # The test programs, `tavreld --help` and `tavreld --version`, each under qemu (the preset's emulator).
+  ctest --preset "$preset" >"$build/ctest.log" 2>&1 || { tail -40 "$build/ctest.log"; fail "the $preset tests under qemu"; }
+fi
 [ -f "$deb" ] || { echo "FAILED: no $deb" >&2; exit 1; }
 
 contents=$(dpkg-deb -c "$deb")
 for want in ./usr/bin/tavreld ./usr/lib/systemd/user/tavreld.service ./usr/lib/udev/rules.d/70-tavrel-uinput.rules \
-  ./usr/share/doc/tavrel/copyright ./usr/share/doc/tavrel/README-linux-ja-en.txt; do
+  ./usr/share/doc/tavrel/copyright ./usr/share/doc/tavrel/changelog.gz ./usr/share/doc/tavrel/README-linux-ja-en.txt \
+  ./usr/share/man/man1/tavreld.1.gz; do
   grep -q " $want\$" <<<"$contents" || fail "the package has no $want"
 done
 grep -q '^-rwxr-xr-x root/root .* ./usr/bin/tavreld$' <<<"$contents" || fail "tavreld not root-owned and executable"
 grep -qv ' 1980-01-01 00:00 ' <<<"$(grep -- '^-' <<<"$contents")" && fail "an entry without the fixed date"
-info=$(dpkg-deb -f "$deb" Package Version Architecture Depends)
+program=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/tavreld | file -b -)
+grep -q "ELF 64-bit .*$machine" <<<"$program" || fail "the packaged tavreld is not for $arch: $program"
+grep -q 'not stripped' <<<"$program" && fail "the packaged tavreld is not stripped"
+info=$(dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends)
 grep -qx "Version: $version" <<<"$info" || fail "Version: $info"
-grep -qx "Architecture: amd64" <<<"$info" || fail "Architecture: $info"
-grep -q "libsystemd0" <<<"$info" || fail "Depends: $info"
+grep -qx "Architecture: $arch" <<<"$info" || fail "Architecture: $info"
+grep -q '^Maintainer: .* <.*@.*>$' <<<"$info" || fail "Maintainer: $info"
+# Depends as dpkg-shlibdeps finds it for that architecture: each library with its version.
+for library in libc6 'libstdc\+\+6' libsystemd0; do
+  grep -Eq "^Depends: (.*, )?$library \(>= [0-9.]+\)(,|$)" <<<"$info" || fail "Depends has no versioned ${library//\\/}: $info"
+done
 unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/systemd/user/tavreld.service)
 for want in Type=notify Restart=on-failure ExecStart=/usr/bin/tavreld WantedBy=default.target; do
   grep -qx "$want" <<<"$unit" || fail "the unit has no $want"
@@ -44,7 +77,7 @@ done
 grep -q graphical-session <<<"$unit" && fail "the unit waits for a graphical session"
 verify=$(mktemp -d)
 mkdir -m 700 "$verify/run"
-sed "s|^ExecStart=/usr/bin/tavreld\$|ExecStart=$root/build/linux/tavreld|" <<<"$unit" >"$verify/tavreld.service"
+sed "s|^ExecStart=/usr/bin/tavreld\$|ExecStart=$root/$build/tavreld|" <<<"$unit" >"$verify/tavreld.service"
 said=$(cd "$verify" && XDG_RUNTIME_DIR=$verify/run systemd-analyze verify --user ./tavreld.service 2>&1) ||
   fail "systemd-analyze verify --user failed"
 [ -z "$said" ] || fail "systemd-analyze verify --user: $said"
@@ -56,26 +89,31 @@ postinst=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst) || fail "the 
 grep -q '^  modprobe uinput' <<<"$postinst" && grep -q 'udevadm trigger --action=change --sysname-match=uinput' <<<"$postinst" ||
   fail "the postinst does not load uinput and trigger udev: $postinst"
 dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst | grep -q '^-rwxr-xr-x' || fail "the postinst is not executable"
-build/linux/tavreld --version | grep -qx "tavreld $version" || fail "tavreld --version: $(build/linux/tavreld --version)"
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/udev/rules.d/70-tavrel-uinput.rules |
   grep -q 'KERNEL=="uinput".*TAG+="uaccess"' || fail "the udev rule does not give the seat /dev/uinput"
-readelf -d build/linux/tavreld | grep NEEDED | grep -qv 'libsystemd\|libstdc++\|libm\.\|libgcc_s\|libc\.' &&
-  fail "tavreld needs a library beyond libsystemd and the C/C++ runtime: $(readelf -d build/linux/tavreld | grep NEEDED)"
+needed=$(LC_ALL=C readelf -d "$build/tavreld" | grep NEEDED)
+grep -qv 'libsystemd\|libstdc++\|libm\.\|libgcc_s\|libc\.' <<<"$needed" &&
+  fail "tavreld needs a library beyond libsystemd and the C/C++ runtime: $needed"
 
-# The same bytes from another path, built later.
-copy=$root/build/repro-linux/another-folder/source
-rm -rf "$root/build/repro-linux"
+# Debian's own checker: no error; any warning is shown.
+lint=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges')
+[ -n "$lint" ] && echo "lintian $deb_name:" && sed 's/^/  /' <<<"$lint"
+grep -q '^E:' <<<"$lint" && fail "lintian finds errors in $deb_name"
+
+# The same bytes from another path, built later (tavreld and its package only).
+copy=$root/build/repro-$preset/another-folder/source
+rm -rf "$root/build/repro-$preset"
 mkdir -p "$copy"
 git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done | tar --null -T - -cf - | tar -xf - -C "$copy"
 mkdir -p "$copy/build"
-if build_package "$copy"; then
-  cmp "$copy/build/linux/tavreld" build/linux/tavreld || fail "tavreld differs between the two builds"
-  cmp "$copy/build/linux/$deb_name" "$deb" || fail "$deb_name differs between the two builds"
+if build_package "$copy" -DTAVREL_TESTS=OFF; then
+  cmp "$copy/$build/tavreld" "$build/tavreld" || fail "tavreld differs between the two builds"
+  cmp "$copy/$build/$deb_name" "$deb" || fail "$deb_name differs between the two builds"
   grep -qa "$root\|$copy" "$deb" && fail "a source or build path in the package"
 else
   fail "the build in $copy"
 fi
-[ $failed = 0 ] && [ "${TAVREL_REPRO_KEEP:-0}" != 1 ] && rm -rf "$root/build/repro-linux"
-[ $failed = 0 ] && echo "tavreld release build and package: ok"
+[ $failed = 0 ] && [ "${TAVREL_REPRO_KEEP:-0}" != 1 ] && rm -rf "$root/build/repro-$preset"
+[ $failed = 0 ] && echo "tavreld $arch release build and package: ok"
 exit $failed
