@@ -153,9 +153,15 @@ TEST(NmeaTcpFeedTest, APortThatCannotBeBoundIsTriedAgain) {
   EXPECT_EQ(feed.BoundPort(), 0);
   CloseSocket(other);
   ASSERT_TRUE(WaitUntil([&] { return feed.BoundPort() == port; }));
+  // The line follows the bind: waited for, not assumed.
+  const std::string bound = "NMEA over TCP on 127.0.0.1:" + std::to_string(port);
+  EXPECT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lines.back() == bound;
+  }));
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(lines.front(), failed);
-  EXPECT_EQ(lines.back(), "NMEA over TCP on 127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(lines.size(), 2u);
 }
 
 }  // namespace
