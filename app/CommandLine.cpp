@@ -37,6 +37,7 @@ StartOptions ParseCommandLine(const std::vector<std::string>& args) {
   StartOptions options;
   options.linkTcpPort = FindLinkTcpPort(args).value_or(0);
   options.autostart = FindAutostartRequest(args);
+  for (std::size_t i = 1; i < args.size(); i++) options.openSettings |= args[i] == "--settings";
   return options;
 }
 

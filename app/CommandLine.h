@@ -14,6 +14,8 @@ struct StartOptions {
   std::uint16_t linkTcpPort = 0;
   // "--autostart on|off": register or remove the logon task, then end without a window.
   AutostartRequest autostart = AutostartRequest::None;
+  // "--settings": open the settings window (in the copy that runs already, if any).
+  bool openSettings = false;
 };
 
 // The program's arguments, the first being the program itself.

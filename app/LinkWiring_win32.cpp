@@ -94,6 +94,16 @@ void LinkWiring::InitNmeaOutput(const NmeaSettings& s) {
 
 void LinkWiring::CloseNmeaPorts() { parts_->receive.nmea.ClosePorts(); }
 
+void LinkWiring::SetKeyChords(std::uint32_t menuChordCode, std::uint32_t backChordCode) {
+  parts_->receive.keys.SetChordCodes(menuChordCode, backChordCode);
+  WriteLogLine(log_, "settings: key chords %08X %08X", menuChordCode, backChordCode);
+}
+
+// The one place where the NMEA output would be stopped and set up again with new settings.
+// Today's writer cannot: once closed it stays closed, and the fix it resets is the connection
+// worker's. So the new ports and intervals wait for the next start.
+bool LinkWiring::RestartNmeaOutput(const NmeaSettings&) { return false; }
+
 std::unique_ptr<WorkerThread> LinkWiring::StartHostThread() {
   return WorkerThread::Start([this] {
     RunRfcommHost(parts_->host);

@@ -30,6 +30,8 @@ class LinkWiring final : public LinkPart {
   void RetakeTouchTarget();
   void InitNmeaOutput(const NmeaSettings& settings) override;
   void CloseNmeaPorts() override;
+  void SetKeyChords(std::uint32_t menuChordCode, std::uint32_t backChordCode) override;
+  bool RestartNmeaOutput(const NmeaSettings& settings) override;
   std::unique_ptr<WorkerThread> StartHostThread() override;
 
  private:

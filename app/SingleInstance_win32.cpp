@@ -3,6 +3,8 @@
 namespace tavrel {
 namespace {
 
+HANDLE oneCopyMutex = nullptr;
+
 struct WindowSearch {
   const InstanceCalls* calls;
   HWND found = nullptr;
@@ -25,12 +27,18 @@ UINT ShowFirstCopyMessage() {
 bool ClaimOnlyCopy(const InstanceCalls& calls) {
   HANDLE mutex = calls.createMutex(nullptr, FALSE, OneCopyMutexName);
   DWORD error = calls.getLastError();
+  oneCopyMutex = mutex;
   // Denied: the mutex exists, made by a copy running with other rights.
   if (!mutex) return error != ERROR_ACCESS_DENIED;
   return error != ERROR_ALREADY_EXISTS;
 }
 
-bool ShowFirstCopy(int waitMs, const InstanceCalls& calls) {
+void ReleaseOnlyCopy() {
+  if (oneCopyMutex) ::CloseHandle(oneCopyMutex);
+  oneCopyMutex = nullptr;
+}
+
+bool ShowFirstCopy(int waitMs, const InstanceCalls& calls, WPARAM request) {
   for (int waited = 0;; waited += FirstWindowPollMs) {
     WindowSearch search{&calls};
     calls.enumWindows(LookAtWindow, reinterpret_cast<LPARAM>(&search));
@@ -39,7 +47,7 @@ bool ShowFirstCopy(int waitMs, const InstanceCalls& calls) {
       calls.getWindowThreadProcessId(search.found, &process);
       // This start came from the user, so it may hand the foreground on.
       if (process) calls.allowSetForegroundWindow(process);
-      return calls.postMessage(search.found, ShowFirstCopyMessage(), 0, 0) != FALSE;
+      return calls.postMessage(search.found, ShowFirstCopyMessage(), request, 0) != FALSE;
     }
     if (waited >= waitMs) return false;
     calls.sleep(FirstWindowPollMs);

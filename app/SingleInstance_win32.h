@@ -32,9 +32,17 @@ struct InstanceCalls {
 // ends (the handle is never closed).
 bool ClaimOnlyCopy(const InstanceCalls& calls = {});
 
-// A second start: lets the first copy take the foreground and asks its window to show itself,
-// looking for the window at most waitMs. False when no such window turned up.
-bool ShowFirstCopy(int waitMs = FirstWindowWaitMs, const InstanceCalls& calls = {});
+// What a second start asks of the first copy with the message (its wParam).
+inline constexpr WPARAM ShowWindowRequest = 0;
+inline constexpr WPARAM ShowSettingsRequest = 1;
+
+// A second start: lets the first copy take the foreground and asks its window to show itself
+// (or its settings window), looking for the window at most waitMs. False when no such window
+// turned up.
+bool ShowFirstCopy(int waitMs = FirstWindowWaitMs, const InstanceCalls& calls = {}, WPARAM request = ShowWindowRequest);
+
+// Lets go of the mutex before this copy starts its successor (a restart).
+void ReleaseOnlyCopy();
 
 // Marks the main window, so that a second start finds it.
 void MarkMainWindow(HWND window);

@@ -1,5 +1,6 @@
 #include "input/KeyChordText.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -70,29 +71,17 @@ std::optional<std::uint16_t> ParseKeyName(std::string_view name) {
 }  // namespace
 
 std::string_view VirtualKeyName(std::uint16_t vk) {
-  static const std::string names = [] {
-    // "A".."Z", "0".."9", "F1".."F24", "Num0".."Num9" in one buffer, so views into it stay valid.
-    std::string all;
-    for (char c = 'A'; c <= 'Z'; ++c) all += c;
-    for (char c = '0'; c <= '9'; ++c) all += c;
-    for (int f = 1; f <= 24; ++f) all += "F" + std::to_string(f) + ";";
-    for (int n = 0; n <= 9; ++n) all += "Num" + std::to_string(n) + ";";
+  using Names = std::array<std::array<char, 16>, 256>;
+  static const Names names = [] {
+    Names all{};
+    for (int c = 'A'; c <= 'Z'; ++c) all[c][0] = static_cast<char>(c);
+    for (int c = '0'; c <= '9'; ++c) all[c][0] = static_cast<char>(c);
+    for (int n = 0; n <= 9; ++n) std::snprintf(all[0x60 + n].data(), 16, "Num%d", n);
+    for (int f = 1; f <= 24; ++f) std::snprintf(all[0x6F + f].data(), 16, "F%d", f);
+    for (const NamedKey& key : NamedKeys) key.name.copy(all[key.virtualKey].data(), 15);
     return all;
   }();
-  std::string_view all = names;
-  if (vk >= 'A' && vk <= 'Z') return all.substr(vk - 'A', 1);
-  if (vk >= '0' && vk <= '9') return all.substr(26 + vk - '0', 1);
-  auto nth = [&](size_t start, int index) {
-    size_t pos = start;
-    for (int i = 0; i < index; ++i) pos = all.find(';', pos) + 1;
-    return all.substr(pos, all.find(';', pos) - pos);
-  };
-  if (vk >= 0x70 && vk <= 0x87) return nth(36, vk - 0x70);
-  if (vk >= 0x60 && vk <= 0x69) return nth(all.find("Num0"), vk - 0x60);
-  for (const NamedKey& key : NamedKeys) {
-    if (key.virtualKey == vk) return key.name;
-  }
-  return {};
+  return vk < names.size() ? std::string_view(names[vk].data()) : std::string_view();
 }
 
 std::string KeyChordText(std::uint32_t code) {
