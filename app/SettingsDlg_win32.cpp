@@ -399,6 +399,12 @@ std::vector<SerialPortEntry> ListSerialPorts() {
     }
     ::RegCloseKey(map);
   }
+  // The COM names the system maps (also a port bound by other means, as Wine's dosdevices).
+  for (int n = 1; n <= 256; ++n) {
+    std::wstring name = L"COM" + std::to_wstring(n);
+    wchar_t target[512];
+    if (::QueryDosDeviceW(name.c_str(), target, 512) > 0) add(name, L"");
+  }
   return ports;
 }
 
