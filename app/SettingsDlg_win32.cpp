@@ -220,7 +220,7 @@ void CSettingsDlg::FillPorts(int id, const std::string& current, std::wstring& m
     std::swprintf(item, 300, MissingPort, name.c_str());
     ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     std::swprintf(item, 300, MissingPortNote, name.c_str());
-    missing += missing.empty() ? item : std::wstring(L"、") + item;
+    missing += missing.empty() ? item : std::wstring(L", ") + item;
   }
   ::SetWindowTextW(box, name.c_str());
 }
