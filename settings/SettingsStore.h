@@ -22,9 +22,9 @@ class SettingsStore {
 };
 
 // The profile functions (GetPrivateProfileIntW, GetPrivateProfileStringW) on the file iniPath
-// (UTF-8); writes keep every other line and replace the file in one step (SaveSettings). An empty iniPath means no settings
-// file could be placed: every read yields its code default and nothing is written.
-// Windows only.
+// (UTF-8); writes keep every other line and replace the file in one step (SaveSettings). An
+// empty iniPath means no settings file could be placed: every read yields its code default
+// and nothing is written. Windows only.
 std::unique_ptr<SettingsStore> CreateSettingsStore(const std::string& iniPath);
 
 }  // namespace tavrel
