@@ -3,8 +3,10 @@
 # running copy and the second start ends with 0; the port boxes list the prefix's COM ports and
 # mark a missing named port; Cancel and an unchanged OK leave the file's bytes as they were; a
 # chord pressed in the MENU box reaches the file (that line alone changes) and the next menu
-# press of the car unit sends it at once (a key hook sees the new keys). A screenshot of the
-# window is left in the build folder for a person to look at.
+# press of the car unit sends it at once (a key hook sees the new keys); a file edited by hand
+# while the window is open is not overwritten; a key that needs a restart is named, and
+# "今すぐ再起動" starts a new copy after the old one has ended. A screenshot of the window is
+# left in the build folder for a person to look at.
 #
 # usage: settings_window_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe> <keyhook.exe> <screenshot.png>
 set -u
@@ -88,6 +90,27 @@ expect "carunit-sim" "$?" 0
 tavrel_wait 100 grep -q '^vk=79 .*up=1' "$tavrel_work/keys.txt"
 keys=$(grep '^vk=' "$tavrel_work/keys.txt" | sed -E 's/ scan=.*up=([01]).*/ up=\1/' | tr '\n' ' ')
 expect "the menu chord the key hook saw" "$keys" "vk=A4 up=0 vk=A2 up=0 vk=79 up=0 vk=79 up=1 vk=A2 up=1 vk=A4 up=1 "
+
+echo "== edited by hand while the window is open: not overwritten, reloaded on Yes"
+timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
+probe settings-wait 30 >/dev/null || die "no settings window"
+printf 'by_hand=1\r\n' >>"$ini"
+cp "$ini" "$tavrel_work/by-hand.ini"
+out=$(probe settings-set leftBox 60 settings-click okButton settings-msgbox 20 yes)
+expect "the question" "$(sed -n 2p <<<"$out")" "設定ファイルがこのウインドウを開いた後に変更されました。*"
+cmp -s "$ini" "$tavrel_work/by-hand.ini" || fail "the file edited by hand was overwritten"
+expect "the left box after reloading" "$(probe settings-text leftBox)" 40
+
+echo "== a key that needs a restart: named, and 今すぐ再起動 starts a new copy"
+out=$(probe settings-check diagLogBox 1 settings-click okButton sleep 1000 settings-text noticeText \
+  settings-visible restartButton)
+expect_lines "after OK" "$out" "保存しました。再起動すると有効になる設定: diag_log" 1
+expect "diag_log in the file" "$(tr -d '\r' <"$ini" | grep -c '^diag_log=1$')" 1
+old_pid=$tavrel_exe_pid
+probe settings-click restartButton >/dev/null
+tavrel_wait 300 tavrel_gone "$old_pid" || fail "the old copy did not end"
+probe wait-window 60 >/dev/null || fail "no new copy after the restart"
+tavrel_wait 100 test -s "$ini_dir/tavrel.log" || fail "the new copy did not start with the support log"
 
 probe quit 60 >/dev/null || fail "Tavrel did not quit"
 tavrel_verdict "settings window"

@@ -56,6 +56,11 @@
 //   settings-text ID         the text of control ID
 //   settings-set ID TEXT     set the text of control ID
 //   settings-click ID        press button ID
+//   settings-check ID 0|1    clear or set check box ID
+//   settings-visible ID      1 or 0: control ID is visible
+//   settings-msgbox SECS yes|no|ok
+//                            wait for a message box over the settings window, print its text
+//                            and press the button
 //   settings-chord ID KEYS   give box ID the focus and press KEYS as a user would (SendInput):
 //                            ctrl, alt and shift joined by '+' and a virtual key in decimal
 //                            last ("ctrl+alt+121" for Ctrl+Alt+F10)
@@ -91,6 +96,7 @@ constexpr struct {
     {L"comm2Box", IDC_SET_COMM2},        {L"menuBox", IDC_SET_MENU_BTN},
     {L"backBox", IDC_SET_BACK_BTN},      {L"leftBox", IDC_SET_LEFT},
     {L"noticeText", IDC_SET_NOTICE},     {L"restartButton", IDC_SET_RESTART},
+    {L"diagLogBox", IDC_SET_DIAG_LOG},
 };
 
 // A control's id from its number or its name; 0 for neither.
@@ -460,6 +466,16 @@ int wmain(int argc, wchar_t** argv) {
       }
       settings = FindSettingsWindow();
       if (!settings) return Fail("no settings window");
+      if (command == L"settings-msgbox") {
+        double seconds = number();
+        std::wstring which = next();
+        int button = which == L"yes" ? IDYES : which == L"no" ? IDNO : IDOK;
+        HWND box = nullptr;
+        if (!WaitFor(seconds, [&] { return (box = FindOwnedDialog(settings, button)) != nullptr; }))
+          return Fail("no message box over the settings window");
+        PrintDialogAndPress(box, button);
+        continue;
+      }
       if (command == L"settings-rect") {
         RECT r;
         ::GetWindowRect(settings, &r);
@@ -484,6 +500,10 @@ int wmain(int argc, wchar_t** argv) {
       } else if (command == L"settings-set") {
         std::wstring text = next();
         ::SendMessageW(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      } else if (command == L"settings-check") {
+        ::SendMessageW(item, BM_SETCHECK, number() != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+      } else if (command == L"settings-visible") {
+        PrintLine(::IsWindowVisible(item) ? "1" : "0");
       } else if (command == L"settings-click") {
         Press(settings, ::GetDlgCtrlID(item));
       } else if (command == L"settings-chord") {
