@@ -75,7 +75,7 @@ start_tavrel --link-tcp $port
 out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30)
 expect "main window" "$(head -1 <<<"$out")" window
 # The item's check mark is read from the screen: under Wine another process cannot read a
-# menu's items. Lines: the settings item, the autostart item, then EXIT; 1 for a check mark.
+# menu's items. Lines: the autostart item, the settings item, then EXIT; 1 for a check mark.
 # menu_pick <item> <state test>: opens the menu, prints its check marks, picks the item; again
 # (a key can reach the menu before its loop runs, and the menu closes unpicked) until the state
 # test holds.
@@ -88,12 +88,12 @@ menu_pick() {
   echo "$items"
   "$2"
 }
-items=$(menu_pick 2 task_gone) || fail "the menu item did not remove the task"
-expect "marks with the task" "$(tr '\n' ' ' <<<"$items")" "0 1 0 "
-items=$(menu_pick 2 task_exists) || fail "the menu item did not register the task"
+items=$(menu_pick 1 task_gone) || fail "the menu item did not remove the task"
+expect "marks with the task" "$(tr '\n' ' ' <<<"$items")" "1 0 0 "
+items=$(menu_pick 1 task_exists) || fail "the menu item did not register the task"
 expect "marks without the task" "$(tr '\n' ' ' <<<"$items")" "0 0 0 "
 items=$(probe tray right menu-checks 10 3 menu-close)
-expect "marks with the task registered from the menu" "$(tr '\n' ' ' <<<"$items")" "0 1 0 "
+expect "marks with the task registered from the menu" "$(tr '\n' ' ' <<<"$items")" "1 0 0 "
 
 echo "== a copy elsewhere registers itself while this one runs: unchecked here, and picking registers this copy"
 mkdir -p "$tavrel_work/elsewhere"
@@ -106,9 +106,9 @@ items=$(probe tray right menu-checks 10 3 menu-close)
 expect "marks with the task of another copy" "$(tr '\n' ' ' <<<"$items")" "0 0 0 "
 picked=0
 for attempt in 1 2 3; do  # as above: a pick can be lost before the menu's loop runs
-  probe tray right menu-checks 10 3 menu-choose 2 sleep 500 >/dev/null
+  probe tray right menu-checks 10 3 menu-choose 1 sleep 500 >/dev/null
   items=$(probe tray right menu-checks 10 3 menu-close)
-  [ "$(tr '\n' ' ' <<<"$items")" = "0 1 0 " ] && picked=1 && break
+  [ "$(tr '\n' ' ' <<<"$items")" = "1 0 0 " ] && picked=1 && break
 done
 [ $picked = 1 ] || fail "picking the item did not make the task start this copy: $items"
 task_exists || fail "picking the item removed the task of another copy"

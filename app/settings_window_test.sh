@@ -59,12 +59,12 @@ tavrel_screenshot_settings() {
 }
 tavrel_screenshot_settings || fail "no screenshot"
 
-echo "== Cancel, then an unchanged OK (from the tray menu's first item): the file as it was"
+echo "== Cancel, then an unchanged OK (from the tray menu's second item): the file as it was"
 probe settings-click cancelButton settings-gone 10 >/dev/null || fail "Cancel did not close the window"
 same_bytes || fail "Cancel changed the file"
 opened=0
 for attempt in 1 2 3; do  # a key can reach the menu before its loop runs: the menu closes unpicked
-  probe tray right menu-rect 10 menu-choose 1 >/dev/null
+  probe tray right menu-rect 10 menu-choose 2 >/dev/null
   probe settings-wait 10 >/dev/null && opened=1 && break
 done
 [ $opened = 1 ] || die "the tray menu's 設定... did not open the window"
