@@ -37,7 +37,10 @@ StartOptions ParseCommandLine(const std::vector<std::string>& args) {
   StartOptions options;
   options.linkTcpPort = FindLinkTcpPort(args).value_or(0);
   options.autostart = FindAutostartRequest(args);
-  for (std::size_t i = 1; i < args.size(); i++) options.quit = options.quit || args[i] == "--quit";
+  for (std::size_t i = 1; i < args.size(); i++) {
+    options.quit = options.quit || args[i] == "--quit";
+    options.openSettings = options.openSettings || args[i] == "--settings";
+  }
   return options;
 }
 

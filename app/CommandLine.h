@@ -16,6 +16,8 @@ struct StartOptions {
   AutostartRequest autostart = AutostartRequest::None;
   // "--quit": end every running copy, then end without a window.
   bool quit = false;
+  // "--settings": open the settings window (in the copy that runs already, if any).
+  bool openSettings = false;
 };
 
 // The program's arguments, the first being the program itself.

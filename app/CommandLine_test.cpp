@@ -57,6 +57,12 @@ TEST(CommandLine, AutostartRequest) {
   }
 }
 
+TEST(CommandLine, SettingsOpensTheSettingsWindow) {
+  EXPECT_TRUE(ParseCommandLine({"tavrel.exe", "--link-tcp", "5000", "--settings"}).openSettings);
+  EXPECT_FALSE(ParseCommandLine({"tavrel.exe"}).openSettings);
+  EXPECT_FALSE(ParseCommandLine({"--settings"}).openSettings);  // the program's own name
+}
+
 }  // namespace
 TEST(CommandLine, Quit) {
   EXPECT_TRUE(ParseCommandLine({"tavrel.exe", "--quit"}).quit);

@@ -115,12 +115,18 @@ void LinkWiring::InitNmeaOutput(const NmeaSettings& s) {
                                       s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust, s.nmeaTcpPort);
 }
 
-void LinkWiring::RestartNmeaOutput(const NmeaSettings& s) {
+bool LinkWiring::RestartNmeaOutput(const NmeaSettings& s) {
   parts_->receive.nmea.StopWriters();
   parts_->receive.nmea.StartWriters({s.nmeaSendComm1, s.nmeaSendComm2, s.nmeaTcpPort});
+  return true;
 }
 
 void LinkWiring::CloseNmeaPorts() { parts_->receive.nmea.ClosePorts(); }
+
+void LinkWiring::SetKeyChords(std::uint32_t menuChordCode, std::uint32_t backChordCode) {
+  parts_->receive.keys.SetChordCodes(menuChordCode, backChordCode);
+  WriteLogLine(log_, "settings: key chords %08X %08X", menuChordCode, backChordCode);
+}
 
 std::unique_ptr<WorkerThread> LinkWiring::StartHostThread() {
   return WorkerThread::Start([this] {

@@ -43,10 +43,11 @@ class LinkWiring final : public LinkPart {
   void RetakeTouchTarget();
   void InitNmeaOutput(const NmeaSettings& settings) override;
   void CloseNmeaPorts() override;
-  // Changed settings (the settings window): every NMEA writer stops, closing its port, and
-  // the outputs start again with these ports and TCP feed. The decoder settings and the fix
-  // are left as they are. User-interface thread only.
-  void RestartNmeaOutput(const NmeaSettings& settings);
+  void SetKeyChords(std::uint32_t menuChordCode, std::uint32_t backChordCode) override;
+  // Changed ports or TCP feed (the settings window): every NMEA writer stops, closing its port,
+  // and the outputs start again with these. The decoder settings and the fix are left as they
+  // are. User-interface thread only; true once restarted.
+  bool RestartNmeaOutput(const NmeaSettings& settings) override;
   std::unique_ptr<WorkerThread> StartHostThread() override;
 
  private:

@@ -8,15 +8,17 @@ void MainDialogLifecycle::Start() {
   started_ = true;
   window_.AddTrayIcon();
 
-  window_.MoveWindow(ReadWindowPosition(settings_));
+  inForce_.window = ReadWindowPosition(settings_);
+  window_.MoveWindow(inForce_.window);
 
-  KeyChordTexts keys = ReadKeyChordTexts(settings_);
-  link_.InitInputInjection(ParseKeyChordCode(keys.menuBtn), ParseKeyChordCode(keys.backBtn));
+  inForce_.keys = ReadKeyChordTexts(settings_);
+  link_.InitInputInjection(ParseKeyChordCode(inForce_.keys.menuBtn), ParseKeyChordCode(inForce_.keys.backBtn));
 
-  link_.InitNmeaOutput(ReadNmeaSettings(settings_));
+  inForce_.nmea = ReadNmeaSettings(settings_);
+  link_.InitNmeaOutput(inForce_.nmea);
 
-  PowerSettings power = ReadPowerSettings(settings_);
-  if (power.autoPowerOff > 0) powerWatchStarted_ = power_.StartPowerWatch(power);
+  inForce_.power = ReadPowerSettings(settings_);
+  if (inForce_.power.autoPowerOff > 0) powerWatchStarted_ = power_.StartPowerWatch(inForce_.power);
 
   flags_.hostRunning = 1;
   hostThread_ = link_.StartHostThread();
@@ -36,6 +38,52 @@ void MainDialogLifecycle::Stop() {
 
   if (started_) link_.CloseNmeaPorts();
   started_ = false;
+}
+
+std::vector<std::string> MainDialogLifecycle::Reapply() {
+  std::vector<std::string> later;
+  if (!started_) return later;
+  AppConfig now = ReadAppConfig(settings_);
+  if (now.window != inForce_.window) window_.MoveWindow(now.window);
+  if (now.keys != inForce_.keys) {
+    link_.SetKeyChords(ParseKeyChordCode(now.keys.menuBtn), ParseKeyChordCode(now.keys.backBtn));
+  }
+  NmeaSettings& a = inForce_.nmea;
+  NmeaSettings& b = now.nmea;
+  // The ports and the TCP feed: their writers stop and start again with the new ones.
+  if (a.nmeaSendComm1 != b.nmeaSendComm1 || a.nmeaSendComm2 != b.nmeaSendComm2 || a.nmeaTcpPort != b.nmeaTcpPort) {
+    if (!link_.RestartNmeaOutput(b)) {
+      if (a.nmeaSendComm1 != b.nmeaSendComm1) later.push_back("nmea_send_comm1");
+      if (a.nmeaSendComm2 != b.nmeaSendComm2) later.push_back("nmea_send_comm2");
+      if (a.nmeaTcpPort != b.nmeaTcpPort) later.push_back("nmea_tcp_port");
+      b.nmeaSendComm1 = a.nmeaSendComm1;  // still the old outputs until the restart
+      b.nmeaSendComm2 = a.nmeaSendComm2;
+      b.nmeaTcpPort = a.nmeaTcpPort;
+    }
+  }
+  // The dead-reckoning settings live in the fix that the connection worker owns: they are read
+  // at the start.
+  if (a.positionRenewInterval != b.positionRenewInterval) later.push_back("position_renew_interval");
+  if (a.degreeRenewInterval != b.degreeRenewInterval) later.push_back("degree_renew_interval");
+  if (a.nsVectorAdjust != b.nsVectorAdjust) later.push_back("ns_vector_adjust");
+  if (a.ewVectorAdjust != b.ewVectorAdjust) later.push_back("ew_vector_adjust");
+  b.positionRenewInterval = a.positionRenewInterval;
+  b.degreeRenewInterval = a.degreeRenewInterval;
+  b.nsVectorAdjust = a.nsVectorAdjust;
+  b.ewVectorAdjust = a.ewVectorAdjust;
+  if (now.power != inForce_.power) {
+    // The watch restarts with the new mode and wait, or stays stopped.
+    if (powerWatchStarted_) power_.StopPowerWatch();
+    flags_.powerWatchRunning = 0;
+    powerWatchStarted_ = now.power.autoPowerOff > 0 && power_.StartPowerWatch(now.power);
+  }
+  if (now.btAuthenticate != inForce_.btAuthenticate) later.push_back("bt_authenticate");
+  if (now.diagLog != inForce_.diagLog) later.push_back("diag_log");
+  // What waits for a restart stays as it was, so that it is named again next time.
+  now.btAuthenticate = inForce_.btAuthenticate;
+  now.diagLog = inForce_.diagLog;
+  inForce_ = now;
+  return later;
 }
 
 }  // namespace tavrel

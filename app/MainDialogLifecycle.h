@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/SharedFlags.h"
 #include "base/Ticks.h"
@@ -28,6 +30,11 @@ class LinkPart {
   virtual void InitInputInjection(std::uint32_t menuChordCode, std::uint32_t backChordCode) = 0;
   virtual void InitNmeaOutput(const NmeaSettings& settings) = 0;
   virtual void CloseNmeaPorts() = 0;
+  // While running: the chords the next button press sends.
+  virtual void SetKeyChords(std::uint32_t menuChordCode, std::uint32_t backChordCode) = 0;
+  // While running: the NMEA output with other ports or intervals. False when that can only
+  // happen at the next start.
+  virtual bool RestartNmeaOutput(const NmeaSettings& settings) = 0;
   // RunRfcommHost on a thread of its own; hostRunning is already 1. nullptr when no thread
   // could be made.
   virtual std::unique_ptr<WorkerThread> StartHostThread() = 0;
@@ -53,6 +60,16 @@ class MainDialogLifecycle {
   // when Start never ran (an old Windows): it only clears hostRunning then.
   void Stop();
 
+  // The settings file changed (the settings window saved it): applies at once what differs
+  // from what is in force (window position, key chords, NMEA output, power watch, which
+  // restarts) and returns the keys that take effect only at the next start.
+  std::vector<std::string> Reapply();
+  // What start-up used outside this order: the support log and the Bluetooth authentication.
+  void NoteStartSettings(int diagLog, int btAuthenticate) {
+    inForce_.diagLog = diagLog;
+    inForce_.btAuthenticate = btAuthenticate;
+  }
+
   bool Started() const { return started_; }
   bool PowerWatchStarted() const { return powerWatchStarted_; }
 
@@ -66,6 +83,7 @@ class MainDialogLifecycle {
   bool started_ = false;
   bool powerWatchStarted_ = false;
   std::unique_ptr<WorkerThread> hostThread_;
+  AppConfig inForce_;
 };
 
 }  // namespace tavrel

@@ -83,6 +83,16 @@ class FakeParts : public WindowPart, public LinkPart, public PowerPart {
   }
   void RemoveTrayIcon() override { log.Add("tray remove"); }
   void CloseNmeaPorts() override { log.Add("ports closed"); }
+  void SetKeyChords(std::uint32_t menu, std::uint32_t back) override {
+    char text[64];
+    std::snprintf(text, sizeof text, "chords %08X %08X", menu, back);
+    log.Add(text);
+  }
+  bool RestartNmeaOutput(const NmeaSettings& s) override {
+    log.Add("nmea restart [" + s.nmeaSendComm1 + "]");
+    return nmeaRestarts;
+  }
+  bool nmeaRestarts = true;
 
   std::shared_ptr<std::atomic<bool>> hangingHost;
   SharedFlags& flags;
@@ -147,6 +157,65 @@ TEST(MainDialogLifecycle, AHostThreadThatDoesNotEndIsGivenUpAndThePortsStillClos
   f.run.Stop();  // waits five ticks, then ends the thread by force (where the platform can)
   EXPECT_THAT(f.log.Take(), ElementsAre("tray remove", "ports closed"));
   *hang = false;  // a POSIX thread cannot be ended by force: it ends by itself
+}
+
+// Only what the settings window changed is applied, the link left running; what cannot be
+// applied is named, and named again until the restart.
+TEST(MainDialogLifecycle, ReapplyChangesOnlyWhatChanged) {
+  const std::string start = "[config]\r\nnmea_send_comm1=COM7\r\nauto_power_off=1\r\n";
+  Fixture f(start);
+  f.run.Start();
+  f.run.NoteStartSettings(0, 1);
+  f.log.Take();
+  auto unlogged = [&](const std::string& ini) {
+    f.settings.file = FakeSettingsStore(ini);
+    std::vector<std::string> later = f.run.Reapply();
+    std::vector<std::string> events;
+    for (std::string& e : f.log.Take()) {
+      if (!e.starts_with("read ")) events.push_back(e);
+    }
+    return std::make_pair(events, later);
+  };
+
+  auto [events, later] = unlogged(start);
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(later.empty());
+
+  std::tie(events, later) = unlogged(start + "menu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
+  EXPECT_THAT(events, ElementsAre("move 40,32", "chords 0100007A 0111007B"));
+  EXPECT_TRUE(later.empty());
+
+  // A new wait restarts the watch; mode 0 stops it for good.
+  std::tie(events, later) = unlogged(start + "auto_power_off_wait=9\r\nmenu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
+  EXPECT_THAT(events, ElementsAre("power watch stopped", "power watch 1 9"));
+  std::tie(events, later) =
+      unlogged("[config]\r\nnmea_send_comm1=COM7\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
+  EXPECT_THAT(events, ElementsAre("power watch stopped"));
+  EXPECT_FALSE(f.run.PowerWatchStarted());
+
+  // New ports and TCP feed reopen at once; the dead-reckoning settings wait for a restart.
+  std::tie(events, later) = unlogged(
+      "[config]\r\nnmea_send_comm1=COM9\r\nnmea_tcp_port=10110\r\nposition_renew_interval=5\r\nauto_power_off=0\r\n"
+      "menu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
+  EXPECT_THAT(events, ElementsAre("nmea restart [COM9]"));
+  EXPECT_THAT(later, ElementsAre("position_renew_interval"));
+  std::tie(events, later) =
+      unlogged("[config]\r\nnmea_send_comm1=COM7\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
+  EXPECT_THAT(events, ElementsAre("nmea restart [COM7]"));
+  EXPECT_TRUE(later.empty());
+
+  // An output that cannot reopen now, and the two keys only a start reads.
+  f.parts.nmeaRestarts = false;
+  const std::string changed =
+      "[config]\r\nnmea_send_comm1=COM8\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\nbt_authenticate=0\r\n"
+      "diag_log=1\r\n[window]\r\nleft=40\r\n";
+  std::tie(events, later) = unlogged(changed);
+  EXPECT_THAT(events, ElementsAre("nmea restart [COM8]"));
+  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "bt_authenticate", "diag_log"));
+  std::tie(events, later) = unlogged(changed);
+  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "bt_authenticate", "diag_log"));
+
+  f.run.Stop();
 }
 
 TEST(MainDialogLifecycle, StopWithoutStartOnlyClearsHostRunning) {

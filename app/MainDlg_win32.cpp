@@ -11,6 +11,7 @@
 #include "app/MainDialogLifecycle.h"
 #include "app/PowerBroadcast_win32.h"
 #include "app/QuitCommand_win32.h"
+#include "app/SettingsDlg_win32.h"
 #include "app/ShellOpen_win32.h"
 #include "app/SingleInstance_win32.h"
 #include "app/StatusMailbox.h"
@@ -123,7 +124,8 @@ class CMainDlg : public CModalDialog, private WindowPart {
   void OnDestroy();
   LRESULT OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
   void OnTaskbarCreated();
-  void OnShowFirstCopy();
+  void OnShowFirstCopy(WPARAM request);
+  void OnSettings();
   void OnClose();
   void OnResumeWait();
   void OnPowerBroadcast(WPARAM event, LPARAM data);
@@ -218,7 +220,9 @@ BOOL CMainDlg::OnInitDialog() {
   lifecycle_->Start();
   // A Modern Standby PC may resume without PBT_APMRESUMEAUTOMATIC: the screen waking tells.
   displayNotification_ = RegisterDisplayNotification(hwnd_);
+  lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_));
   autostart_.Refresh();
+  if (options_.openSettings) ::PostMessageW(hwnd_, ShowFirstCopyMessage(), ShowSettingsRequest, 0);
   return TRUE;
 }
 
@@ -243,6 +247,7 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         case IDCANCEL: OnOkCancel(); return true;
         case ID_TRAY_EXIT: OnTrayExit(); return true;
         case ID_TRAY_AUTOSTART: OnTrayAutostart(); return true;
+        case ID_TRAY_SETTINGS: OnSettings(); return true;
         case IDC_SAVE_POSITION: OnSavePosition(); return true;
         case IDC_OPEN_INI: OnOpenIni(); return true;
       }
@@ -253,7 +258,7 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     return true;
   }
   if (message == ShowFirstCopyMessage()) {
-    OnShowFirstCopy();
+    OnShowFirstCopy(wParam);
     return true;
   }
   if (message == QuitCopyMessage()) {  // "tavrel.exe --quit", as from an installer: Yes in the quit prompt
@@ -330,10 +335,31 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
 void CMainDlg::OnTaskbarCreated() { tray_.AddAgain(log_); }
 
 // Another start in this session: it ends, and this window comes to the front instead.
-void CMainDlg::OnShowFirstCopy() {
+void CMainDlg::OnShowFirstCopy(WPARAM request) {
   ::ShowWindow(hwnd_, SW_SHOW);
   if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
   ::SetForegroundWindow(hwnd_);
+  if (request == ShowSettingsRequest) OnSettings();
+}
+
+// The settings window, over this one. Applied at once after each save, as far as it can be.
+void CMainDlg::OnSettings() {
+  HWND open = ::GetLastActivePopup(hwnd_);
+  if (open != hwnd_) {  // the settings window (or another) is open already: to the front
+    ::SetForegroundWindow(open);
+    return;
+  }
+  ::ShowWindow(hwnd_, SW_SHOW);
+  SettingsWindowHooks hooks;
+  hooks.applied = [this] {
+    std::string later;
+    if (!lifecycle_) return later;
+    for (const std::string& key : lifecycle_->Reapply()) later += (later.empty() ? "" : ", ") + key;
+    return later;
+  };
+  // As Yes in the quit prompt: the dialog ends and everything stops in its order.
+  hooks.restart = [this] { EndDialog(MainDialogRestart); };
+  RunSettingsDialog(hwnd_, iniPath_, hooks);
 }
 
 void CMainDlg::OnClose() {

@@ -37,19 +37,27 @@ struct InstanceCalls {
 
 enum class OtherCopy { None, ThisSession, OtherSession };
 
-// Where another copy runs; with None this process holds both mutexes until it ends (the
-// handles are never closed). The session's mutex is claimed first, so that of two starts at
+// Where another copy runs; with None this process holds both mutexes until it ends, or until
+// ReleaseOnlyCopy before a restart. The session's mutex is claimed first, so that of two starts at
 // once in one session the later one finds the earlier one in this session.
 OtherCopy ClaimOnlyCopy(const InstanceCalls& calls = {});
 
-// A second start: lets the first copy take the foreground and asks its window to show itself,
-// looking for the window at most waitMs. False when no such window turned up.
-bool ShowFirstCopy(int waitMs = FirstWindowWaitMs, const InstanceCalls& calls = {});
+// What a second start asks of the first copy with the message (its wParam).
+inline constexpr WPARAM ShowWindowRequest = 0;
+inline constexpr WPARAM ShowSettingsRequest = 1;
 
-// A start while another copy runs: one in this session has its window brought to the front; of
-// one in another session a message box tells. False when no other copy runs: this process then
-// holds the single-copy objects and goes on.
-bool DeferToOtherCopy(const InstanceCalls& calls = {});
+// A second start: lets the first copy take the foreground and asks its window to show itself
+// (or its settings window), looking for the window at most waitMs. False when no such window
+// turned up.
+bool ShowFirstCopy(int waitMs = FirstWindowWaitMs, const InstanceCalls& calls = {}, WPARAM request = ShowWindowRequest);
+
+// Lets go of the mutexes before this copy starts its successor (a restart).
+void ReleaseOnlyCopy();
+
+// A start while another copy runs: one in this session has its window brought to the front (or
+// its settings window, with ShowSettingsRequest); of one in another session a message box tells.
+// False when no other copy runs: this process then holds the single-copy objects and goes on.
+bool DeferToOtherCopy(WPARAM request = ShowWindowRequest, const InstanceCalls& calls = {});
 
 // Marks the main window, so that a second start finds it.
 void MarkMainWindow(HWND window);

@@ -74,7 +74,7 @@ class CTavrel_host_winApp {
       exitCode_ = outcome.exitCode;
       return FALSE;
     }
-    if (DeferToOtherCopy()) return FALSE;
+    if (DeferToOtherCopy(options_.openSettings ? ShowSettingsRequest : ShowWindowRequest)) return FALSE;
     // Restart only: after an update or a hang Windows may start the program again.
     RegisterApplicationRestart(L"", 0);
 
@@ -92,12 +92,34 @@ class CTavrel_host_winApp {
       }).detach();
     }
 
-    RunMainDialog(instance_, iniPath, options_, log);
+    int result = RunMainDialog(instance_, iniPath, options_, log);
     if (log) {
-      log->Write("Tavrel ends");
+      log->Write(result == MainDialogRestart ? "Tavrel restarts" : "Tavrel ends");
       log->Stop(SupportLogStopMs);
     }
+    if (result == MainDialogRestart) StartAgain();
     return FALSE;
+  }
+
+  // The settings window's restart: everything has stopped; a new copy starts with the same
+  // arguments, less the one that opened the settings window.
+  static void StartAgain() {
+    wchar_t program[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
+    std::vector<std::string> args = SplitCommandLine(::GetCommandLineW());
+    for (std::size_t i = 1; i < args.size(); i++) {
+      if (args[i] != "--settings") commandLine += L" \"" + Widen(args[i]) + L"\"";
+    }
+    ReleaseOnlyCopy();
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (::CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &process)) {
+      ::CloseHandle(process.hThread);
+      ::CloseHandle(process.hProcess);
+    }
   }
 
   // The process's exit code once InitInstance has returned: the autostart command's, else 0.

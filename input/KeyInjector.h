@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -63,7 +64,8 @@ class KeyInjector {
  public:
   KeyInjector(KeyOutput& output, ButtonState& buttons);
 
-  // Set once at start-up (by TouchInjector::InitInputInjection).
+  // Set at start-up (by TouchInjector::InitInputInjection), and again when the settings
+  // window changes them, while the connection worker may be sending a chord.
   void SetChordCodes(std::uint32_t menuChordCode, std::uint32_t backChordCode);
   std::uint32_t MenuChordCode() const { return menuChordCode_; }
   std::uint32_t BackChordCode() const { return backChordCode_; }
@@ -86,8 +88,8 @@ class KeyInjector {
  private:
   KeyOutput& output_;
   ButtonState& buttons_;
-  std::uint32_t menuChordCode_ = DefaultMenuChordCode;
-  std::uint32_t backChordCode_ = DefaultBackChordCode;
+  std::atomic<std::uint32_t> menuChordCode_{DefaultMenuChordCode};
+  std::atomic<std::uint32_t> backChordCode_{DefaultBackChordCode};
   std::int32_t backHoldCount_ = 0;
 };
 

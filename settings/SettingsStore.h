@@ -21,10 +21,10 @@ class SettingsStore {
   virtual bool WriteInt(std::string_view section, std::string_view key, int value) = 0;
 };
 
-// The profile functions (GetPrivateProfileIntW, GetPrivateProfileStringW,
-// WritePrivateProfileStringW) on the file iniPath (UTF-8). An empty iniPath means no settings
-// file could be placed: every read yields its code default and nothing is written.
-// Windows only.
+// The profile functions (GetPrivateProfileIntW, GetPrivateProfileStringW) on the file iniPath
+// (UTF-8); writes keep every other line and replace the file in one step (SaveSettings). An
+// empty iniPath means no settings file could be placed: every read yields its code default
+// and nothing is written. Windows only.
 std::unique_ptr<SettingsStore> CreateSettingsStore(const std::string& iniPath);
 
 }  // namespace tavrel

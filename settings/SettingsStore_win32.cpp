@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/WideText.h"
+#include "settings/SettingsFile.h"
 
 namespace tavrel {
 namespace {
@@ -28,9 +29,13 @@ class FileSettingsStore final : public SettingsStore {
   }
 
   bool WriteInt(std::string_view section, std::string_view key, int value) override {
+    // Not WritePrivateProfileStringW: it rewrites the file in place, and a power cut (a car PC
+    // loses power with the ignition) could leave it empty.
     if (path_.empty()) return false;
-    return WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), std::to_wstring(value).c_str(),
-                                      path_.c_str()) != FALSE;
+    auto steps = CreateSettingsFileSteps();
+    SaveResult result =
+        SaveSettings(*steps, Narrow(path_), {{std::string(section), std::string(key), std::to_string(value)}});
+    return result == SaveResult::Saved || result == SaveResult::Unchanged;
   }
 
  private:

@@ -52,6 +52,25 @@
 //                            monitor), 1 when it is per-monitor v2 else 0, and its DPI; "-"
 //                            for what Wine does not tell
 //   sleep MS
+//
+// The settings window ("Tavrel の設定"), which needs no main window; its control IDs also by
+// name: comm1Box, comm2Box, menuBox, backBox, leftBox, noticeText, restartButton, okButton,
+// cancelButton:
+//   settings-wait SECONDS    wait until it is open; prints its caption
+//   settings-gone SECONDS    wait until it is closed
+//   settings-items ID        the items of drop-down box ID, one line each
+//   settings-text ID         the text of control ID
+//   settings-set ID TEXT     set the text of control ID
+//   settings-click ID        press button ID
+//   settings-check ID 0|1    clear or set check box ID
+//   settings-visible ID      1 or 0: control ID is visible
+//   settings-msgbox SECS yes|no|ok
+//                            wait for a message box over the settings window, print its text
+//                            and press the button
+//   settings-chord ID KEYS   give box ID the focus and press KEYS as a user would (SendInput):
+//                            ctrl, alt and shift joined by '+' and a virtual key in decimal
+//                            last ("ctrl+alt+121" for Ctrl+Alt+F10)
+//   settings-rect            left top right bottom of the settings window
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
@@ -79,7 +98,11 @@ constexpr struct {
     {L"linkLine", IDC_LINK_LINE},        {L"detailText", IDC_DETAIL_TEXT},
     {L"resumeButton", IDC_RESUME_WAIT},  {L"savePositionButton", IDC_SAVE_POSITION},
     {L"openIniButton", IDC_OPEN_INI},    {L"okButton", IDOK},
-    {L"cancelButton", IDCANCEL},
+    {L"cancelButton", IDCANCEL},         {L"comm1Box", IDC_SET_COMM1},
+    {L"comm2Box", IDC_SET_COMM2},        {L"menuBox", IDC_SET_MENU_BTN},
+    {L"backBox", IDC_SET_BACK_BTN},      {L"leftBox", IDC_SET_LEFT},
+    {L"noticeText", IDC_SET_NOTICE},     {L"restartButton", IDC_SET_RESTART},
+    {L"diagLogBox", IDC_SET_DIAG_LOG},
 };
 
 // A control's id from its number or its name; 0 for neither.
@@ -139,6 +162,61 @@ HWND FindMainWindow() {
       },
       reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+// The settings window: a dialog captioned "Tavrel の設定" whose last control exists.
+HWND FindSettingsWindow() {
+  HWND found = nullptr;
+  ::EnumWindows(
+      [](HWND w, LPARAM out) -> BOOL {
+        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel の設定" && ::GetDlgItem(w, IDCANCEL) &&
+            ::IsWindowVisible(w)) {
+          *reinterpret_cast<HWND*>(out) = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Presses a chord in a control of another process: the focus is set from that process's input
+// state (joined for the moment), then the keys go through SendInput as typed.
+bool PressChord(HWND dialog, HWND box, const std::wstring& keys) {
+  std::vector<WORD> held;
+  std::size_t start = 0;
+  WORD key = 0;
+  for (;;) {
+    std::size_t plus = keys.find(L'+', start);
+    std::wstring part = keys.substr(start, plus == std::wstring::npos ? std::wstring::npos : plus - start);
+    if (plus == std::wstring::npos) {
+      key = static_cast<WORD>(std::wcstol(part.c_str(), nullptr, 10));
+      break;
+    }
+    held.push_back(part == L"ctrl" ? VK_CONTROL : part == L"alt" ? VK_MENU : VK_SHIFT);
+    start = plus + 1;
+  }
+  if (key == 0) return false;
+  DWORD target = ::GetWindowThreadProcessId(dialog, nullptr);
+  DWORD self = ::GetCurrentThreadId();
+  ::AttachThreadInput(self, target, TRUE);
+  ::SetForegroundWindow(dialog);
+  ::SetFocus(box);
+  ::AttachThreadInput(self, target, FALSE);
+  ::Sleep(300);
+  std::vector<INPUT> inputs;
+  auto add = [&](WORD vk, DWORD flags) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = flags;
+    inputs.push_back(in);
+  };
+  for (WORD vk : held) add(vk, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) add(*it, KEYEVENTF_KEYUP);
+  return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
 // A message box of no owner, captioned "Tavrel", with an OK button.
@@ -385,6 +463,67 @@ int wmain(int argc, wchar_t** argv) {
       if (items <= 0) return Fail("no item count");
       ::Sleep(300);  // drawn
       for (bool checked : MenuChecks(menu, items)) PrintLine(checked ? "1" : "0");
+    } else if (command.starts_with(L"settings-")) {
+      HWND settings = nullptr;
+      if (command == L"settings-wait") {
+        if (!WaitFor(number(), [&] { return (settings = FindSettingsWindow()) != nullptr; }))
+          return Fail("no settings window");
+        PrintLine(Escaped(Text(settings)));
+        continue;
+      }
+      if (command == L"settings-gone") {
+        if (!WaitFor(number(), [&] { return FindSettingsWindow() == nullptr; }))
+          return Fail("settings window still open");
+        PrintLine("gone");
+        continue;
+      }
+      settings = FindSettingsWindow();
+      if (!settings) return Fail("no settings window");
+      if (command == L"settings-msgbox") {
+        double seconds = number();
+        std::wstring which = next();
+        int button = which == L"yes" ? IDYES : which == L"no" ? IDNO : IDOK;
+        HWND box = nullptr;
+        if (!WaitFor(seconds, [&] { return (box = FindOwnedDialog(settings, button)) != nullptr; }))
+          return Fail("no message box over the settings window");
+        PrintDialogAndPress(box, button);
+        continue;
+      }
+      if (command == L"settings-rect") {
+        RECT r;
+        ::GetWindowRect(settings, &r);
+        PrintLine(RectText(r));
+        continue;
+      }
+      HWND item = control(settings);
+      if (!item) return Fail("no such control in the settings window");
+      if (command == L"settings-items") {
+        LRESULT count = ::SendMessageW(item, CB_GETCOUNT, 0, 0);
+        for (LRESULT n = 0; n < count; n++) {
+          std::wstring text(static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXTLEN, n, 0)) + 1, L'\0');
+          text.resize(
+              static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text.data()))));
+          PrintLine(Escaped(text));
+        }
+      } else if (command == L"settings-text") {
+        // WM_GETTEXT: GetWindowTextW of another process's control gives only its caption.
+        wchar_t text[512] = {};
+        ::SendMessageW(item, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+        PrintLine(Escaped(text));
+      } else if (command == L"settings-set") {
+        std::wstring text = next();
+        ::SendMessageW(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      } else if (command == L"settings-check") {
+        ::SendMessageW(item, BM_SETCHECK, number() != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+      } else if (command == L"settings-visible") {
+        PrintLine(::IsWindowVisible(item) ? "1" : "0");
+      } else if (command == L"settings-click") {
+        Press(settings, ::GetDlgCtrlID(item));
+      } else if (command == L"settings-chord") {
+        if (!PressChord(settings, item, next())) return Fail("the chord could not be pressed");
+      } else {
+        return Fail("unknown command " + Narrow(command));
+      }
     } else if (command == L"menu-rect") {
       HWND menu = nullptr;
       if (!WaitFor(number(), [&] { return (menu = FindOpenMenu()) != nullptr; })) return Fail("no open menu");
