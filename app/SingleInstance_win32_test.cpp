@@ -158,9 +158,15 @@ TEST(SingleInstance, ASecondStartShowsTheFirstWindowOrSaysTheCopyRunsInAnotherSe
     SCOPED_TRACE(c.what);
     Reset();
     mutexes = c.held;
-    EXPECT_EQ(DeferToOtherCopy(StandIns), c.defers);
+    EXPECT_EQ(DeferToOtherCopy(ShowWindowRequest, StandIns), c.defers);
     EXPECT_EQ(calls, c.calls);
   }
+  // --settings asks the first copy for its settings window.
+  Reset();
+  mutexes = {{"Local\\Tavrel.SessionCopy", {true, ERROR_ALREADY_EXISTS}}};
+  EXPECT_TRUE(DeferToOtherCopy(ShowSettingsRequest, StandIns));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{SessionMutex, "AllowSetForegroundWindow 4242", "PostMessageW 32 show 1 0"}));
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstCopysWindowToShowItself) {
