@@ -73,24 +73,23 @@ std::optional<DisplayMonitor> TouchInjector::RetakeTarget() {
   return *found;
 }
 
-// One writer, the user-interface thread: the count is odd while the two words change.
+// One writer, the user-interface thread: the count is odd while the two words change. Every
+// access is sequentially consistent (no fences): a reader that saw the same even count before
+// and after its two loads read one whole target.
 void TouchInjector::SetTarget(const MonitorRect& monitor) {
-  const std::uint32_t version = targetVersion_.load(std::memory_order_relaxed);
-  targetVersion_.store(version + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  targetOrigin_.store(Pair(monitor.left, monitor.top), std::memory_order_relaxed);
-  targetSize_.store(Pair(monitor.right - monitor.left, monitor.bottom - monitor.top), std::memory_order_relaxed);
-  targetVersion_.store(version + 2, std::memory_order_release);
+  const std::uint32_t version = targetVersion_.load();
+  targetVersion_.store(version + 1);
+  targetOrigin_.store(Pair(monitor.left, monitor.top));
+  targetSize_.store(Pair(monitor.right - monitor.left, monitor.bottom - monitor.top));
+  targetVersion_.store(version + 2);
 }
 
 TouchInjector::Target TouchInjector::ReadTarget() const {
   for (;;) {
-    const std::uint32_t before = targetVersion_.load(std::memory_order_acquire);
-    const std::uint64_t origin = targetOrigin_.load(std::memory_order_relaxed);
-    const std::uint64_t size = targetSize_.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (before % 2 == 0 && targetVersion_.load(std::memory_order_relaxed) == before)
-      return {High(origin), Low(origin), High(size), Low(size)};
+    const std::uint32_t before = targetVersion_.load();
+    const std::uint64_t origin = targetOrigin_.load();
+    const std::uint64_t size = targetSize_.load();
+    if (before % 2 == 0 && targetVersion_.load() == before) return {High(origin), Low(origin), High(size), Low(size)};
   }
 }
 
