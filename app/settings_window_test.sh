@@ -17,12 +17,8 @@ keyhook=$4
 shot=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
-tavrel_window_test 1280x1024
-for exe in tavrel.exe explorer.exe; do tavrel_wine_setting "AppDefaults\\$exe\\X11 Driver" Managed N; done
+tavrel_window_test 1280x1024 tavrel.exe explorer.exe
 
-ini_dir="$(tavrel_appdata)/Tavrel"
-ini="$ini_dir/tavrel_config.ini"
 mkdir -p "$ini_dir"
 tavrel_bind_com 5 "$tavrel_work" || die "no COM5"
 # Windows lists a present port in its serial map; Wine fills that map only for the ttys it finds

@@ -14,11 +14,8 @@ probe=$2
 sim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8  # winprobe's arguments reach Wine as UTF-8
 tavrel_window_test 1280x1024
 
-ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
-ini="$ini_dir/tavrel_config.ini"
 log="$ini_dir/tavrel.log"
 mkdir -p "$ini_dir"
 

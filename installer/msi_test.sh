@@ -17,7 +17,6 @@ python=$3
 version=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8
 tavrel_window_test 1024x768
 
 IFS=. read -r major minor patch build <<<"$version"

@@ -12,11 +12,9 @@ probe=$2
 sim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
-export LC_ALL=C.UTF-8
 tavrel_window_test 1280x1024
 work=$tavrel_work
 
-ini_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Tavrel"
 log="$ini_dir/tavrel.log"
 mkdir -p "$ini_dir"
 logged() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
