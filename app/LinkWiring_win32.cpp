@@ -121,6 +121,13 @@ bool LinkWiring::RestartNmeaOutput(const NmeaSettings& s) {
   return true;
 }
 
+void LinkWiring::SetDeadReckoning(const NmeaSettings& s) {
+  parts_->receive.nmea.SetDeadReckoning(s.positionRenewInterval, s.degreeRenewInterval, s.nsVectorAdjust,
+                                        s.ewVectorAdjust);
+  WriteLogLine(log_, "settings: dead reckoning %d %d %g %g", s.positionRenewInterval, s.degreeRenewInterval,
+               s.nsVectorAdjust, s.ewVectorAdjust);
+}
+
 void LinkWiring::CloseNmeaPorts() { parts_->receive.nmea.ClosePorts(); }
 
 void LinkWiring::SetKeyChords(std::uint32_t menuChordCode, std::uint32_t backChordCode) {

@@ -48,6 +48,7 @@ class LinkWiring final : public LinkPart {
   // and the outputs start again with these. The decoder settings and the fix are left as they
   // are. User-interface thread only; true once restarted.
   bool RestartNmeaOutput(const NmeaSettings& settings) override;
+  void SetDeadReckoning(const NmeaSettings& settings) override;
   std::unique_ptr<WorkerThread> StartHostThread() override;
 
  private:

@@ -61,16 +61,11 @@ std::vector<std::string> MainDialogLifecycle::Reapply() {
       b.nmeaTcpPort = a.nmeaTcpPort;
     }
   }
-  // The dead-reckoning settings live in the fix that the connection worker owns: they are read
-  // at the start.
-  if (a.positionRenewInterval != b.positionRenewInterval) later.push_back("position_renew_interval");
-  if (a.degreeRenewInterval != b.degreeRenewInterval) later.push_back("degree_renew_interval");
-  if (a.nsVectorAdjust != b.nsVectorAdjust) later.push_back("ns_vector_adjust");
-  if (a.ewVectorAdjust != b.ewVectorAdjust) later.push_back("ew_vector_adjust");
-  b.positionRenewInterval = a.positionRenewInterval;
-  b.degreeRenewInterval = a.degreeRenewInterval;
-  b.nsVectorAdjust = a.nsVectorAdjust;
-  b.ewVectorAdjust = a.ewVectorAdjust;
+  // The dead-reckoning settings: handed to the connection worker, whose fix holds them.
+  if (a.positionRenewInterval != b.positionRenewInterval || a.degreeRenewInterval != b.degreeRenewInterval ||
+      a.nsVectorAdjust != b.nsVectorAdjust || a.ewVectorAdjust != b.ewVectorAdjust) {
+    link_.SetDeadReckoning(b);
+  }
   if (now.power != inForce_.power) {
     // The watch restarts with the new mode and wait, or stays stopped.
     if (powerWatchStarted_) power_.StopPowerWatch();

@@ -32,9 +32,11 @@ class LinkPart {
   virtual void CloseNmeaPorts() = 0;
   // While running: the chords the next button press sends.
   virtual void SetKeyChords(std::uint32_t menuChordCode, std::uint32_t backChordCode) = 0;
-  // While running: the NMEA output with other ports or intervals. False when that can only
+  // While running: the NMEA output with other ports or TCP feed. False when that can only
   // happen at the next start.
   virtual bool RestartNmeaOutput(const NmeaSettings& settings) = 0;
+  // While running: the dead-reckoning intervals and factors, from the next vehicle-data frame.
+  virtual void SetDeadReckoning(const NmeaSettings& settings) = 0;
   // RunRfcommHost on a thread of its own; hostRunning is already 1. nullptr when no thread
   // could be made.
   virtual std::unique_ptr<WorkerThread> StartHostThread() = 0;

@@ -93,6 +93,9 @@ class FakeParts : public WindowPart, public LinkPart, public PowerPart {
     return nmeaRestarts;
   }
   bool nmeaRestarts = true;
+  void SetDeadReckoning(const NmeaSettings& s) override {
+    log.Add("dead reckoning " + std::to_string(s.positionRenewInterval) + " " + std::to_string(s.degreeRenewInterval));
+  }
 
   std::shared_ptr<std::atomic<bool>> hangingHost;
   SharedFlags& flags;
@@ -193,15 +196,20 @@ TEST(MainDialogLifecycle, ReapplyChangesOnlyWhatChanged) {
   EXPECT_THAT(events, ElementsAre("power watch stopped"));
   EXPECT_FALSE(f.run.PowerWatchStarted());
 
-  // New ports and TCP feed reopen at once; the dead-reckoning settings wait for a restart.
+  // New ports and TCP feed reopen at once; new dead-reckoning settings go to the worker, and
+  // only what changed moves: the intervals alone reopen no port.
   std::tie(events, later) = unlogged(
       "[config]\r\nnmea_send_comm1=COM9\r\nnmea_tcp_port=10110\r\nposition_renew_interval=5\r\nauto_power_off=0\r\n"
       "menu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
-  EXPECT_THAT(events, ElementsAre("nmea restart [COM9]"));
-  EXPECT_THAT(later, ElementsAre("position_renew_interval"));
+  EXPECT_THAT(events, ElementsAre("nmea restart [COM9]", "dead reckoning 5 1"));
+  EXPECT_TRUE(later.empty());
+  std::tie(events, later) = unlogged(
+      "[config]\r\nnmea_send_comm1=COM9\r\nnmea_tcp_port=10110\r\nposition_renew_interval=5\r\n"
+      "degree_renew_interval=3\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
+  EXPECT_THAT(events, ElementsAre("dead reckoning 5 3"));
   std::tie(events, later) =
       unlogged("[config]\r\nnmea_send_comm1=COM7\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
-  EXPECT_THAT(events, ElementsAre("nmea restart [COM7]"));
+  EXPECT_THAT(events, ElementsAre("nmea restart [COM7]", "dead reckoning 1 1"));
   EXPECT_TRUE(later.empty());
 
   // An output that cannot reopen now, and the two keys only a start reads.

@@ -7,6 +7,7 @@ namespace tavrel {
 
 void CommandHandlers::VehicleData(const std::uint8_t* body) {
   // Both always: the writer itself tests whether the fix is due.
+  nmea_.TakeDeadReckoning(fix_);
   DecodeVehicleData(fix_, body);
   nmea_.WriteNmeaSentences(fix_);
 }

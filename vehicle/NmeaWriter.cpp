@@ -244,6 +244,26 @@ void NmeaWriter::LogCounters() {
   LeaveWriter();
 }
 
+void NmeaWriter::SetDeadReckoning(int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust,
+                                  double ewVectorAdjust) {
+  std::lock_guard<std::mutex> lock(deadReckoningMutex_);
+  deadReckoning_.positionRenewInterval = positionRenewInterval;
+  deadReckoning_.degreeRenewInterval = degreeRenewInterval;
+  deadReckoning_.nsVectorAdjust = nsVectorAdjust;
+  deadReckoning_.ewVectorAdjust = ewVectorAdjust;
+  deadReckoningPending_.store(true);
+}
+
+void NmeaWriter::TakeDeadReckoning(VehicleFix& fix) {
+  if (!deadReckoningPending_.load()) return;  // the usual case: one load per frame
+  std::lock_guard<std::mutex> lock(deadReckoningMutex_);
+  fix.positionRenewInterval = deadReckoning_.positionRenewInterval;
+  fix.degreeRenewInterval = deadReckoning_.degreeRenewInterval;
+  fix.nsVectorAdjust = deadReckoning_.nsVectorAdjust;
+  fix.ewVectorAdjust = deadReckoning_.ewVectorAdjust;
+  deadReckoningPending_.store(false);
+}
+
 std::vector<std::string> NmeaWriter::MissingPorts() {
   std::vector<std::string> missing;
   const Outputs* outputs = EnterWriter() ? outputs_.load() : nullptr;

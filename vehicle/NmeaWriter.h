@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,13 @@ class NmeaWriter {
   bool StopWriters();
   void StartWriters(const NmeaOutputs& outputs);
 
+  // New dead-reckoning settings while running (the settings window, user-interface thread).
+  // The fix is the connection worker's: it takes them at its next vehicle-data frame.
+  void SetDeadReckoning(int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust,
+                        double ewVectorAdjust);
+  // Connection worker: puts settings handed over since the last call into the fix.
+  void TakeDeadReckoning(VehicleFix& fix);
+
   // One support-log line per port with its counters (when a link ends); any thread.
   void LogCounters();
   // Ports named in the settings that their writers have found missing or failed and that have not
@@ -127,6 +135,10 @@ class NmeaWriter {
   // ClosedBit | number of workers inside WriteNmeaSentences.
   static constexpr int ClosedBit = 1 << 30;
   std::atomic<int> writerState_{0};
+  // Dead-reckoning settings handed over to the worker, pending until it takes them.
+  std::mutex deadReckoningMutex_;
+  std::atomic<bool> deadReckoningPending_{false};
+  VehicleFix deadReckoning_;
 };
 
 }  // namespace tavrel

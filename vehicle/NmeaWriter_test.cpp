@@ -230,6 +230,26 @@ TEST_F(NmeaWriterTest, InitResetsTheFixAndOpensNamedPorts) {
   EXPECT_EQ(writer.port2(), events[1].port);
 }
 
+// Dead-reckoning settings changed while running reach the worker's fix at its next frame,
+// once: what the worker does to the fix afterwards is not undone.
+TEST_F(NmeaWriterTest, DeadReckoningSettingsAreTakenOnceByTheWorker) {
+  writer.InitNmeaOutput(fix, "", "", 1, 1, 1.025, 1.025);
+  fix.latitude = 35.68;
+  writer.TakeDeadReckoning(fix);
+  EXPECT_EQ(fix.positionRenewInterval, 1);
+  writer.SetDeadReckoning(5, 3, 1.5, 0.5);
+  EXPECT_EQ(fix.positionRenewInterval, 1);  // nothing until the worker takes them
+  writer.TakeDeadReckoning(fix);
+  EXPECT_EQ(fix.positionRenewInterval, 5);
+  EXPECT_EQ(fix.degreeRenewInterval, 3);
+  EXPECT_EQ(fix.nsVectorAdjust, 1.5);
+  EXPECT_EQ(fix.ewVectorAdjust, 0.5);
+  EXPECT_EQ(fix.latitude, 35.68);  // the position stays
+  fix.positionRenewInterval = 2;
+  writer.TakeDeadReckoning(fix);
+  EXPECT_EQ(fix.positionRenewInterval, 2);
+}
+
 TEST_F(NmeaWriterTest, BothPortsGetTheSameBytesPortOneFirst) {
   Init("COM1", "COM2");
   writer.WriteNmeaSentences(fix);
