@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/AsciiText.h"
 #include "input/KeyInjector.h"
 
 namespace tavrel {
@@ -34,20 +35,6 @@ constexpr NamedKey NamedKeys[] = {
     {0xB0, "MediaNext"},  {0xB1, "MediaPrev"},
     {0xB2, "MediaStop"},  {0xB3, "MediaPlayPause"},
 };
-
-std::string_view Trim(std::string_view text) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 std::optional<std::uint16_t> ParseKeyName(std::string_view name) {
   if (name.empty()) return std::nullopt;

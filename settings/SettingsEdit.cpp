@@ -1,6 +1,6 @@
 #include "settings/SettingsEdit.h"
 
-#include <cctype>
+#include "base/AsciiText.h"
 
 namespace tavrel {
 namespace {
@@ -31,20 +31,6 @@ std::vector<Line> SplitLines(std::string_view text) {
     pos = next;
   }
   return lines;
-}
-
-std::string_view Trim(std::string_view text) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
 
 // The section a line opens, or nothing when it opens none.

@@ -9,24 +9,12 @@
 #include <iterator>
 #include <optional>
 
+#include "base/AsciiText.h"
+
 namespace tavrel {
 namespace {
 
 constexpr std::size_t MaxValueLength = 4095;
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-std::string_view Trim(std::string_view text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
   bool inSection = false;
