@@ -68,6 +68,21 @@ TEST(CommandHandlers, VehicleDataGoesToThePortsAndToTheDetailOnlyWhileTheWindowI
   EXPECT_EQ(p.ports.WritesTo(p.path.nmea.port1()).size(), 2u);
 }
 
+// Dead-reckoning settings changed by the settings window reach the fix with the next
+// vehicle-data frame that the worker handles, not before.
+TEST(CommandHandlers, NewDeadReckoningSettingsTakeEffectWithTheNextVehicleData) {
+  Program p;
+  auto body = testing::VehicleBody::Satellite(35.5 * 3600, 139.25 * 3600);
+  std::vector<std::uint8_t> bytes(body.data(), body.data() + VehicleDataBodyLength);
+  p.path.nmea.SetDeadReckoning(5, 3, 1.5, 0.5);
+  EXPECT_EQ(p.path.fix.positionRenewInterval, 1);
+  p.Receive(bytes);
+  EXPECT_EQ(p.path.fix.positionRenewInterval, 5);
+  EXPECT_EQ(p.path.fix.degreeRenewInterval, 3);
+  EXPECT_EQ(p.path.fix.nsVectorAdjust, 1.5);
+  EXPECT_EQ(p.path.fix.ewVectorAdjust, 0.5);
+}
+
 TEST(CommandHandlers, MediaKeysLeaveTheDetailAlone) {
   Program p;
   p.Receive({0x51, 0x03, 0x00});  // next track
