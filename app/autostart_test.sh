@@ -31,19 +31,21 @@ start_tavrel() {  # start_tavrel <args...>
   tavrel_pid=$!
 }
 
-# ended_with <bound in seconds>: the exit code of the program started last, "never" after the bound.
+# ended_with <bound in seconds>: $ended is the exit code of the program started last, "never"
+# after the bound. Not for $(...): a subshell cannot wait for this shell's child, and its exit
+# code would be lost whenever the program ends after the subshell began.
 ended_with() {
   local start=$(date +%s)
   while kill -0 "$tavrel_pid" 2>/dev/null; do
     if [ $(($(date +%s) - start)) -gt "$1" ]; then
       kill "$tavrel_pid" 2>/dev/null
-      echo never
+      ended=never
       return 1
     fi
     sleep 0.1
   done
   wait "$tavrel_pid"
-  echo $?
+  ended=$?
 }
 
 echo "== --autostart on, twice: one task, no window, no settings file"
@@ -109,7 +111,8 @@ done
 [ $picked = 1 ] || fail "picking the item did not make the task start this copy: $items"
 task_exists || fail "picking the item removed the task of another copy"
 probe quit 30 >/dev/null || fail "the main window did not quit"
-expect "end of the window" "$(ended_with 30)" 0
+ended_with 30
+expect "end of the window" "$ended" 0
 
 echo "== --autostart off, twice: the task goes, and no task is no failure"
 for attempt in 1 2; do
@@ -122,7 +125,8 @@ start_tavrel --autostart maybe
 out=$(probe lone-msgbox 60)
 expect "usage caption" "$(sed -n 1p <<<"$out")" Tavrel
 expect "usage text" "$(sed -n 2p <<<"$out")" 'コマンドラインが正しくありません。\r\n使い方: tavrel.exe --autostart on または off'
-expect "usage exit code" "$(ended_with 30)" 2
+ended_with 30
+expect "usage exit code" "$ended" 2
 task_gone || fail "a usage error registered the task"
 
 echo "== no task service: the message with its code, exit code 1"
@@ -134,7 +138,8 @@ out=$(probe lone-msgbox 60)
 expect "failure caption" "$(sed -n 1p <<<"$out")" Tavrel
 expect "failure text" "$(sed -n 2p <<<"$out")" '自動起動の登録に失敗しました。\r\n*'
 [[ "$(sed -n 2p <<<"$out")" =~ \(0x8[0-9A-F]{7}\)$ ]] || fail "the failure message has no code: $out"
-expect "failure exit code" "$(ended_with 30)" 1
+ended_with 30
+expect "failure exit code" "$ended" 1
 task_gone || fail "a task file appeared without the task service"
 
 if [ $failures -gt 0 ]; then
