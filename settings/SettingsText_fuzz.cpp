@@ -1,8 +1,8 @@
-// libFuzzer target: the settings texts that become numbers. The same arbitrary text goes
-// through ParseKeyChordCode (menu_btn, back_btn) and TextToDouble (the two vector factors);
-// each result is compared with an independent reading of its rule, and the factor then runs
-// through the dead-reckoning arithmetic it feeds, with the integer settings taken from the
-// input as well (any int, as the profile functions may return).
+// libFuzzer target: the settings texts that become numbers. Arbitrary text goes through
+// TextToDouble (the two vector factors) and is compared with an independent reading of its
+// rule; the factor then runs through the dead-reckoning arithmetic it feeds, with the integer
+// settings taken from the input as well (any int, as the profile functions may return). The
+// key chords' text (menu_btn, back_btn) is input's: input/KeyChordCode_fuzz.cpp.
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -15,7 +15,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "input/KeyInjector.h"
 #include "settings/AppConfig.h"
 #include "vehicle/VehicleData.h"
 #include "vehicle/testing/VehicleBody.h"
@@ -26,36 +25,6 @@ void Require(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "settings text: %s\n", what);
   std::abort();
-}
-
-bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Length of the white space that ends (or begins) text[b, e): 1 for ASCII, 3 for U+3000.
-std::size_t SpaceBefore(const std::string& text, std::size_t b, std::size_t e) {
-  if (e > b && Space(text[e - 1])) return 1;
-  if (e - b >= 3 && text.compare(e - 3, 3, "\xE3\x80\x80") == 0) return 3;
-  return 0;
-}
-std::size_t SpaceAfter(const std::string& text, std::size_t b, std::size_t e) {
-  if (e > b && Space(text[b])) return 1;
-  if (e - b >= 3 && text.compare(b, 3, "\xE3\x80\x80") == 0) return 3;
-  return 0;
-}
-
-// Trimmed text of one to eight hexadecimal digits, else 0.
-std::uint32_t ChordRule(const std::string& text) {
-  std::size_t b = 0, e = text.size();
-  while (std::size_t n = SpaceBefore(text, b, e)) e -= n;
-  while (std::size_t n = SpaceAfter(text, b, e)) b += n;
-  if (e == b || e - b > 8) return 0;
-  std::uint32_t code = 0;
-  for (std::size_t i = b; i < e; ++i) {
-    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return 0;
-    code = code * 16 + static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(text[i]))
-                                                      ? text[i] - '0'
-                                                      : std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10);
-  }
-  return code;
 }
 
 // strtod in the "C" locale on the text after blanks. Only a plain decimal number within the
@@ -86,8 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int positionRenewInterval = input.ConsumeIntegral<int>();
   const int degreeRenewInterval = input.ConsumeIntegral<int>();
   const std::string text = input.ConsumeRemainingBytesAsString();
-
-  Require(ParseKeyChordCode(text) == ChordRule(text), "key chord code differs from its rule");
 
   const double factor = TextToDouble(text);
   double expected = 0.0;
