@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (the `fuzz` preset) and runs each of them, one after another.
 #   tools/fuzz.sh [seconds-per-target] [Name...]     run each target that long (default 60 s)
 #   tools/fuzz.sh --runs N [Name...]                 run each target for N executions
-# Names are the targets without _fuzz (ReceivePath, HandshakeReply, SettingsText); none means
+# Names are the targets without _fuzz (ReceivePath, HandshakeReply, SettingsText, KeyChordCode); none means
 # all. Each target starts from its seed corpus in the repository (<folder>/corpus/<Name>) and
 # from what earlier runs found (kept under the build dir, never in the repository). A fault
 # stops the run: the input that shows it is saved under <build>/fuzz-artifacts/ and the

@@ -6,7 +6,7 @@
 # information, no absolute Unix path (of either copy, the build machine or the toolchain) and
 # no link time stamp, with its unstripped copy left in the build folder; the ZIP must hold
 # exactly the program, the guide, the notices taken from the toolchain's copyright files and
-# SHA256SUMS that match them; without Python the package step must fail; the README must name
+# SHA256SUMS that match them; without Python the package step must fail; doc/building.md must name
 # the toolchain that made the package. Only the program and the package are built (about two
 # builds of tavrel.exe). TAVREL_REPRO_KEEP=1 keeps the copies; they are kept anyway when a
 # check fails.
@@ -143,7 +143,7 @@ EOF_PY
   fi
 fi
 
-# The README names the toolchain a byte-identical rebuild needs: the one used here.
+# doc/building.md names the toolchain a byte-identical rebuild needs: the one used here.
 python=$(sed -n 's/^_\?Python3_EXECUTABLE:[A-Z]*=//p' "$tree_b/build/windows/CMakeCache.txt" | head -1)
 toolchain=("CMake $(cmake --version | sed -n '1s/^cmake version //p')"
            "$("${python:-python3}" -c 'import sys, zlib; print("Python %d.%d with zlib %s" % (sys.version_info[:2] + (zlib.ZLIB_RUNTIME_VERSION,)))')")
@@ -153,7 +153,7 @@ if command -v dpkg-query >/dev/null; then
   done
 fi
 for entry in "${toolchain[@]}"; do
-  grep -qF -- "$entry" README.md || fail "README.md does not name the toolchain used: '$entry'"
+  grep -qF -- "$entry" doc/building.md || fail "doc/building.md does not name the toolchain used: '$entry'"
 done
 
 if [ $failed = 0 ]; then
