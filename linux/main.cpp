@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/LinuxCheck.h"
 #include "diag/LoggedStatusPanel.h"
 #include "diag/SupportLogStart.h"
 #include "diag/SystemFacts.h"
@@ -23,6 +24,15 @@ namespace {
 
 // The bounded wait at exit for the support log to write what is queued.
 constexpr int SupportLogStopMs = 2000;
+
+// "--check": the report on standard output beside a running service, which is asked nothing;
+// nothing is written, not even the default settings file.
+int RunCheck() {
+  const std::string iniPath = LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const std::vector<CheckLine> lines = CheckThisLinuxPc(iniPath);
+  std::fputs(FormatCheckReport(lines).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? CheckExitCode(lines) : 2;
+}
 
 int Run(const DaemonOptions& options) {
   // The signals that end the service are taken by this thread alone, in sigwait; every thread
@@ -106,5 +116,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavreld: %s\n%s", options.error.c_str(), tavrel::DaemonUsage);
     return 2;
   }
+  if (options.check) return tavrel::RunCheck();
   return tavrel::Run(options);
 }

@@ -1,0 +1,14 @@
+#include "check/LinuxCheck.h"
+
+namespace tavrel {
+
+std::vector<CheckLine> CheckThisLinuxPc(const std::string& iniPath) {
+  std::unique_ptr<LinuxProbe> probe = CreateLinuxProbe();
+  std::unique_ptr<KeepAwake> inhibitor = CreateLogindInhibitor();
+  std::unique_ptr<SettingsStore> settings = CreateSettingsStore(iniPath);
+  std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
+  LinuxCheckParts parts{*probe, *inhibitor, *settings, *files};
+  return CheckLinuxPc(parts, iniPath);
+}
+
+}  // namespace tavrel
