@@ -88,8 +88,8 @@ class Win32CheckProbe final : public CheckProbe {
       wchar_t valueName[256];
       wchar_t data[256] = {};
       DWORD nameLength = 256, dataBytes = sizeof data - sizeof data[0], type = 0;
-      const LSTATUS status = ::RegEnumValueW(map, i, valueName, &nameLength, nullptr, &type,
-                                             reinterpret_cast<BYTE*>(data), &dataBytes);
+      const LSTATUS status =
+          ::RegEnumValueW(map, i, valueName, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataBytes);
       if (status == ERROR_NO_MORE_ITEMS) break;
       found = status == ERROR_SUCCESS && type == REG_SZ && ::lstrcmpiW(data, name.c_str()) == 0;
     }

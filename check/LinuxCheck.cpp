@@ -9,8 +9,7 @@ namespace tavrel {
 std::vector<CheckLine> CheckLinuxPc(LinuxCheckParts& parts, const std::string& iniPath) {
   const AppConfig config = ReadAppConfig(parts.settings);
   std::string bytes;
-  const bool fileRead =
-      !iniPath.empty() && parts.files.ReadAll(iniPath, bytes) == SettingsFileSteps::ReadResult::Read;
+  const bool fileRead = !iniPath.empty() && parts.files.ReadAll(iniPath, bytes) == SettingsFileSteps::ReadResult::Read;
   const BluezObjects bluez = parts.probe.Bluez();
 
   std::vector<CheckLine> lines;

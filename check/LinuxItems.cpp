@@ -76,7 +76,8 @@ CheckLine CheckInhibit(KeepAwake& inhibitor) {
 
 CheckLine CheckService(bool enabled, bool lingers) {
   if (!enabled) return {CheckMark::Ng, "service", CheckText(CheckTextId::ServiceDisabled)};
-  return {CheckMark::Ok, "service", CheckText(lingers ? CheckTextId::ServiceEnabledLinger : CheckTextId::ServiceEnabled)};
+  return {CheckMark::Ok, "service",
+          CheckText(lingers ? CheckTextId::ServiceEnabledLinger : CheckTextId::ServiceEnabled)};
 }
 
 }  // namespace tavrel

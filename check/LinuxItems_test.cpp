@@ -34,7 +34,8 @@ struct FakeInhibitor final : KeepAwake {
 
 TEST(LinuxItems, BluetoothdAndItsAdapter) {
   BluezObjects bluez;
-  EXPECT_EQ(CheckBluetoothd(bluez), (CheckLine{CheckMark::Ng, "bluetoothd", CheckText(CheckTextId::BluetoothdMissing)}));
+  EXPECT_EQ(CheckBluetoothd(bluez),
+            (CheckLine{CheckMark::Ng, "bluetoothd", CheckText(CheckTextId::BluetoothdMissing)}));
   EXPECT_EQ(CheckAdapter(bluez), (CheckLine{CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::AdapterNone)}));
   bluez.reached = true;
   bluez.adapters = {{"hci0", "00:1A:7D:DA:71:13", false}, {"hci1", "00:00:00:00:00:01", true}};
@@ -71,10 +72,12 @@ TEST(LinuxItems, CarUnitPairedTrustedNamed) {
 
 TEST(LinuxItems, DevicesByTheirRights) {
   FakeLinuxProbe probe;
-  probe.paths = {{"/dev/uinput", PathAccess::Denied}, {"/dev/ttyUSB0", PathAccess::Writable},
-                 {"/dev/ttyS0", PathAccess::Denied}};
-  EXPECT_EQ(CheckUinput(PathAccess::Missing), (CheckLine{CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputMissing)}));
-  EXPECT_EQ(CheckUinput(PathAccess::Denied), (CheckLine{CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputDenied)}));
+  probe.paths = {
+      {"/dev/uinput", PathAccess::Denied}, {"/dev/ttyUSB0", PathAccess::Writable}, {"/dev/ttyS0", PathAccess::Denied}};
+  EXPECT_EQ(CheckUinput(PathAccess::Missing),
+            (CheckLine{CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputMissing)}));
+  EXPECT_EQ(CheckUinput(PathAccess::Denied),
+            (CheckLine{CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputDenied)}));
   EXPECT_EQ(CheckUinput(PathAccess::Writable).mark, CheckMark::Ok);
   NmeaSettings nmea;
   EXPECT_EQ(CheckDevicePorts(nmea, probe),
@@ -96,7 +99,8 @@ TEST(LinuxItems, FeedInhibitorAndService) {
   NmeaSettings nmea;
   EXPECT_EQ(CheckGpsdFeed(nmea).mark, CheckMark::None);
   nmea.nmeaTcpPort = 10110;
-  EXPECT_EQ(CheckGpsdFeed(nmea), (CheckLine{CheckMark::Ok, "gpsd-feed", CheckText(CheckTextId::FeedTcp, {"10110", "10110"})}));
+  EXPECT_EQ(CheckGpsdFeed(nmea),
+            (CheckLine{CheckMark::Ok, "gpsd-feed", CheckText(CheckTextId::FeedTcp, {"10110", "10110"})}));
   FakeInhibitor inhibitor;
   EXPECT_EQ(CheckInhibit(inhibitor).mark, CheckMark::Ok);
   EXPECT_EQ(inhibitor.held, 0);  // let go at once
@@ -123,8 +127,9 @@ TEST(LinuxCheck, EveryItemInTheReportsOrder) {
   probe.paths = {{"/dev/uinput", PathAccess::Writable}, {"/tmp/nmea", PathAccess::Writable}};
   probe.enabled = false;
   FakeInhibitor inhibitor;
-  FakeSettingsStore settings("[config]\nnmea_send_comm1=/tmp/nmea\nnmea_send_comm2=/dev/ttyUSB0\nnmea_tcp_port=10110\n"
-                             "rfcomm_channel=40\n");
+  FakeSettingsStore settings(
+      "[config]\nnmea_send_comm1=/tmp/nmea\nnmea_send_comm2=/dev/ttyUSB0\nnmea_tcp_port=10110\n"
+      "rfcomm_channel=40\n");
   NoFile files;
   LinuxCheckParts parts{probe, inhibitor, settings, files};
   std::string ids;

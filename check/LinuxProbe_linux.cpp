@@ -1,10 +1,10 @@
-#include "check/LinuxProbe.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "check/LinuxProbe.h"
 
 namespace tavrel {
 namespace {

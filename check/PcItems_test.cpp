@@ -47,9 +47,8 @@ TEST(PcItems, LogonTask) {
   EXPECT_EQ(CheckLogonTask(task),
             (CheckLine{CheckMark::Ng, "logon-task", CheckText(CheckTextId::LogonTaskNotProtected, {ThisProgram})}));
   task.command = "\"D:\\old\\tavrel.exe\"";
-  EXPECT_EQ(CheckLogonTask(task),
-            (CheckLine{CheckMark::Ng, "logon-task",
-                       CheckText(CheckTextId::LogonTaskOtherCopy, {"\"D:\\old\\tavrel.exe\""})}));
+  EXPECT_EQ(CheckLogonTask(task), (CheckLine{CheckMark::Ng, "logon-task",
+                                             CheckText(CheckTextId::LogonTaskOtherCopy, {"\"D:\\old\\tavrel.exe\""})}));
   task.failure = TaskServiceNotRunning;
   EXPECT_EQ(CheckLogonTask(task),
             (CheckLine{CheckMark::Ng, "logon-task", CheckText(CheckTextId::LogonTaskUnknown, {"0x80041315"})}));

@@ -6,14 +6,10 @@
 namespace tavrel {
 
 const std::vector<IntRange> SettingsRanges = {
-    {"window", "left", -9999, 32767, 32},
-    {"window", "top", -9999, 32767, 32},
-    {"config", "position_renew_interval", 1, 5, 1},
-    {"config", "degree_renew_interval", 1, 5, 1},
-    {"config", "nmea_tcp_port", 0, 65535, 0},
-    {"config", "auto_power_off", 0, 3, 0},
-    {"config", "auto_power_off_wait", 1, 3600, 30},
-    {"config", "diag_log", 0, 1, 0},
+    {"window", "left", -9999, 32767, 32},           {"window", "top", -9999, 32767, 32},
+    {"config", "position_renew_interval", 1, 5, 1}, {"config", "degree_renew_interval", 1, 5, 1},
+    {"config", "nmea_tcp_port", 0, 65535, 0},       {"config", "auto_power_off", 0, 3, 0},
+    {"config", "auto_power_off_wait", 1, 3600, 30}, {"config", "diag_log", 0, 1, 0},
     {"config", "bt_authenticate", 0, 1, 1},
 };
 

@@ -17,7 +17,8 @@ TEST(SettingsItems, EveryKeyOutOfRangeIsNamed) {
       {"[config]\nposition_renew_interval=5\ndegree_renew_interval=1\nnmea_tcp_port=65535\nauto_power_off=3\n"
        "auto_power_off_wait=3600\nmenu_btn=0111007A\nns_vector_adjust=10\new_vector_adjust=0.5\n[window]\nleft=-9999\n",
        {}},
-      {"[config]\nposition_renew_interval=0\ndegree_renew_interval=6\n", {"position_renew_interval", "degree_renew_interval"}},
+      {"[config]\nposition_renew_interval=0\ndegree_renew_interval=6\n",
+       {"position_renew_interval", "degree_renew_interval"}},
       {"[config]\nnmea_tcp_port=70000\nauto_power_off=4\nauto_power_off_wait=0\n",
        {"nmea_tcp_port", "auto_power_off", "auto_power_off_wait"}},
       {"[config]\ndiag_log=2\nbt_authenticate=-1\n", {"diag_log", "bt_authenticate"}},
@@ -30,7 +31,8 @@ TEST(SettingsItems, EveryKeyOutOfRangeIsNamed) {
     EXPECT_EQ(KeysOutOfRange(settings), c.expected) << c.text;
   }
   FakeSettingsStore linux("[config]\nrfcomm_channel=31\n");
-  EXPECT_EQ(KeysOutOfRange(linux, {{"config", "rfcomm_channel", 1, 30, 22}}), std::vector<std::string>{"rfcomm_channel"});
+  EXPECT_EQ(KeysOutOfRange(linux, {{"config", "rfcomm_channel", 1, 30, 22}}),
+            std::vector<std::string>{"rfcomm_channel"});
 }
 
 TEST(SettingsItems, TheLineNamesTheFileAndWhatToDo) {
@@ -40,9 +42,10 @@ TEST(SettingsItems, TheLineNamesTheFileAndWhatToDo) {
   EXPECT_EQ(CheckSettings(good, "C:\\t.ini", false, CheckTextId::SettingsOutOfRange),
             (CheckLine{CheckMark::None, "settings", CheckText(CheckTextId::SettingsNoFile, {"C:\\t.ini"})}));
   FakeSettingsStore bad("[config]\nauto_power_off=9\nauto_power_off_wait=0\n");
-  EXPECT_EQ(CheckSettings(bad, "/h/t.ini", true, CheckTextId::SettingsOutOfRangeLinux),
-            (CheckLine{CheckMark::Ng, "settings",
-                       CheckText(CheckTextId::SettingsOutOfRangeLinux, {"/h/t.ini", "auto_power_off auto_power_off_wait"})}));
+  EXPECT_EQ(
+      CheckSettings(bad, "/h/t.ini", true, CheckTextId::SettingsOutOfRangeLinux),
+      (CheckLine{CheckMark::Ng, "settings",
+                 CheckText(CheckTextId::SettingsOutOfRangeLinux, {"/h/t.ini", "auto_power_off auto_power_off_wait"})}));
   EXPECT_TRUE(bad.writes.empty());
 }
 

@@ -8,12 +8,10 @@
 
 namespace tavrel {
 
-std::vector<CheckLine> CheckWindowsPc(WindowsCheckParts& parts, const std::string& iniPath,
-                                      const RunningCopy& copy) {
+std::vector<CheckLine> CheckWindowsPc(WindowsCheckParts& parts, const std::string& iniPath, const RunningCopy& copy) {
   const AppConfig config = ReadAppConfig(parts.settings);
   std::string bytes;
-  const bool fileRead =
-      !iniPath.empty() && parts.files.ReadAll(iniPath, bytes) == SettingsFileSteps::ReadResult::Read;
+  const bool fileRead = !iniPath.empty() && parts.files.ReadAll(iniPath, bytes) == SettingsFileSteps::ReadResult::Read;
 
   std::vector<CheckLine> lines;
   lines.push_back(CheckAdmin(parts.probe.Elevated()));

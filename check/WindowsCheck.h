@@ -26,11 +26,9 @@ struct WindowsCheckParts {
   SettingsFileSteps& files;
 };
 
-std::vector<CheckLine> CheckWindowsPc(WindowsCheckParts& parts, const std::string& iniPath,
-                                      const RunningCopy& copy);
+std::vector<CheckLine> CheckWindowsPc(WindowsCheckParts& parts, const std::string& iniPath, const RunningCopy& copy);
 
 // The same with this PC's parts. Windows only.
-std::vector<CheckLine> CheckThisPc(const std::string& iniPath,
-                                   const RunningCopy& copy);
+std::vector<CheckLine> CheckThisPc(const std::string& iniPath, const RunningCopy& copy);
 
 }  // namespace tavrel

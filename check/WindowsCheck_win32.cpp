@@ -5,8 +5,7 @@
 
 namespace tavrel {
 
-std::vector<CheckLine> CheckThisPc(const std::string& iniPath,
-                                   const RunningCopy& copy) {
+std::vector<CheckLine> CheckThisPc(const std::string& iniPath, const RunningCopy& copy) {
   std::unique_ptr<CheckProbe> probe = CreateCheckProbe();
   std::unique_ptr<DeviceEnumerator> devices = CreateDeviceEnumerator();
   std::unique_ptr<ServiceControl> services = CreateServiceControl();
