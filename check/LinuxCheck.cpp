@@ -1,5 +1,6 @@
 #include "check/LinuxCheck.h"
 
+#include "check/LastLink.h"
 #include "check/LinuxItems.h"
 #include "check/SettingsItems.h"
 #include "settings/AppConfig.h"
@@ -23,6 +24,7 @@ std::vector<CheckLine> CheckLinuxPc(LinuxCheckParts& parts, const std::string& i
   lines.push_back(CheckService(parts.probe.UnitEnabled(), parts.probe.Lingers()));
   lines.push_back(CheckSettings(parts.settings, iniPath, fileRead, CheckTextId::SettingsOutOfRangeLinux,
                                 {{"config", "rfcomm_channel", 1, 30, 22}}));
+  lines.push_back(CheckLink(parts.files, LastLinkPath(iniPath), parts.clock));
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include "bluetooth/KeepAwake.h"
 #include "check/CheckReport.h"
 #include "check/LinuxProbe.h"
+#include "diag/LogClock.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
 
@@ -16,6 +17,7 @@ struct LinuxCheckParts {
   KeepAwake& inhibitor;
   SettingsStore& settings;
   SettingsFileSteps& files;
+  LogClock& clock;
 };
 
 std::vector<CheckLine> CheckLinuxPc(LinuxCheckParts& parts, const std::string& iniPath);

@@ -7,7 +7,8 @@ std::vector<CheckLine> CheckThisLinuxPc(const std::string& iniPath) {
   std::unique_ptr<KeepAwake> inhibitor = CreateLogindInhibitor();
   std::unique_ptr<SettingsStore> settings = CreateSettingsStore(iniPath);
   std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
-  LinuxCheckParts parts{*probe, *inhibitor, *settings, *files};
+  std::unique_ptr<LogClock> clock = CreateLogClock();
+  LinuxCheckParts parts{*probe, *inhibitor, *settings, *files, *clock};
   return CheckLinuxPc(parts, iniPath);
 }
 

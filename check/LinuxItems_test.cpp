@@ -6,6 +6,7 @@
 
 #include "check/CheckTexts.h"
 #include "check/LinuxCheck.h"
+#include "diag/testing/FakeLogClock.h"
 #include "settings/testing/FakeSettingsStore.h"
 
 namespace tavrel {
@@ -131,15 +132,18 @@ TEST(LinuxCheck, EveryItemInTheReportsOrder) {
       "[config]\nnmea_send_comm1=/tmp/nmea\nnmea_send_comm2=/dev/ttyUSB0\nnmea_tcp_port=10110\n"
       "rfcomm_channel=40\n");
   NoFile files;
-  LinuxCheckParts parts{probe, inhibitor, settings, files};
+  testing::FakeLogClock clock;
+  LinuxCheckParts parts{probe, inhibitor, settings, files, clock};
   std::string ids;
   for (const CheckLine& line : CheckLinuxPc(parts, "/h/.config/tavrel/tavrel_config.ini")) {
     ids += (line.mark == CheckMark::Ok ? "OK " : line.mark == CheckMark::Ng ? "NG " : "-- ") + line.id + "\n";
   }
   EXPECT_EQ(ids,
             "OK bluetoothd\nOK bluetooth-radio\nOK car-unit\nOK uinput\nOK nmea-port\nNG nmea-port\nOK gpsd-feed\n"
-            "OK inhibit\nNG service\nNG settings\n");
-  EXPECT_NE(CheckLinuxPc(parts, "x").back().text.find("rfcomm_channel"), std::string::npos);
+            "OK inhibit\nNG service\nNG settings\n-- link\n");
+  const std::vector<CheckLine> lines = CheckLinuxPc(parts, "x");
+  EXPECT_EQ(lines[9].id, "settings");
+  EXPECT_NE(lines[9].text.find("rfcomm_channel"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "check/WindowsCheck.h"
 
 #include "check/BluetoothItems.h"
+#include "check/LastLink.h"
 #include "check/PcItems.h"
 #include "check/PortItems.h"
 #include "check/SettingsItems.h"
@@ -23,6 +24,7 @@ std::vector<CheckLine> CheckWindowsPc(WindowsCheckParts& parts, const std::strin
   lines.push_back(CheckLogonTask(parts.logonTask));
   lines.push_back(CheckPowerAction(parts.powerActions, config.power.autoPowerOff));
   lines.push_back(CheckSettings(parts.settings, iniPath, fileRead, CheckTextId::SettingsOutOfRange));
+  lines.push_back(CheckLink(parts.files, LastLinkPath(iniPath), parts.clock));
   return lines;
 }
 

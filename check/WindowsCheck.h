@@ -9,6 +9,7 @@
 #include "bluetooth/ServiceControl.h"
 #include "check/CheckProbe.h"
 #include "check/CheckReport.h"
+#include "diag/LogClock.h"
 #include "power/PowerWatch.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsStore.h"
@@ -24,6 +25,7 @@ struct WindowsCheckParts {
   PowerActions& powerActions;
   SettingsStore& settings;
   SettingsFileSteps& files;
+  LogClock& clock;
 };
 
 std::vector<CheckLine> CheckWindowsPc(WindowsCheckParts& parts, const std::string& iniPath, const RunningCopy& copy);

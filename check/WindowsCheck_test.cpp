@@ -8,6 +8,7 @@
 #include "bluetooth/testing/FakeServiceControl.h"
 #include "bluetooth/testing/ListedDevices.h"
 #include "check/testing/FakeCheckProbe.h"
+#include "diag/testing/FakeLogClock.h"
 #include "settings/testing/FakeSettingsStore.h"
 
 namespace tavrel {
@@ -41,10 +42,11 @@ struct Pc {
   TablePowerActions powerActions;
   FakeSettingsStore settings;
   OneFile files;
+  FakeLogClock clock;
 
   explicit Pc(std::string_view ini) : settings(ini) { monitors.monitors = {{0, 0, 800, 480}}; }
   std::vector<CheckLine> Check(const RunningCopy& copy = {}) {
-    WindowsCheckParts parts{probe, devices, services, monitors, logonTask, powerActions, settings, files};
+    WindowsCheckParts parts{probe, devices, services, monitors, logonTask, powerActions, settings, files, clock};
     return CheckWindowsPc(parts, "C:\\Users\\u\\AppData\\Roaming\\Tavrel\\tavrel_config.ini", copy);
   }
 };
@@ -71,7 +73,8 @@ TEST(WindowsCheck, EveryItemInTheReportsOrder) {
             "OK car-unit-monitor\n"
             "-- logon-task\n"
             "OK power-action\n"
-            "OK settings\n");
+            "OK settings\n"
+            "-- link\n");
   EXPECT_EQ(pc.files.writes, 0);
 }
 
@@ -97,9 +100,12 @@ TEST(WindowsCheck, EachItemReadsItsOwnPart) {
             "NG car-unit-monitor\n"
             "OK logon-task\n"
             "NG power-action\n"
-            "-- settings\n");
+            "-- settings\n"
+            "-- link\n");
   pc.files.exists = true;
-  EXPECT_NE(pc.Check().back().text.find("position_renew_interval"), std::string::npos);
+  lines = pc.Check();
+  EXPECT_EQ(lines[8].id, "settings");
+  EXPECT_NE(lines[8].text.find("position_renew_interval"), std::string::npos);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ std::vector<CheckLine> CheckThisPc(const std::string& iniPath, const RunningCopy
   std::unique_ptr<PowerActions> powerActions = CreatePowerActions(nullptr);
   std::unique_ptr<SettingsStore> settings = CreateSettingsStore(iniPath);
   std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
-  WindowsCheckParts parts{*probe, *devices, *services, *monitors, *logonTask, *powerActions, *settings, *files};
+  std::unique_ptr<LogClock> clock = CreateLogClock();
+  WindowsCheckParts parts{*probe, *devices, *services, *monitors, *logonTask, *powerActions, *settings, *files, *clock};
   return CheckWindowsPc(parts, iniPath, copy);
 }
 

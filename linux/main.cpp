@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/LastLink.h"
 #include "check/LinuxCheck.h"
 #include "diag/LoggedStatusPanel.h"
 #include "diag/SupportLogStart.h"
@@ -74,6 +75,7 @@ int Run(const DaemonOptions& options) {
     DaemonChoices choices{options.linkTcpPort, rfcommChannel, ReadBtAuthenticate(*settings) > 0};
     TavrelDaemon daemon(CreateDaemonSystem(choices, panel, status, ticks, log.get()), flags, ticks, status, log.get(),
                         [&panel](const std::string& notice) { panel.SetPortNotice(notice); });
+    daemon.RecordLastLink(LastLinkPath(iniPath));
     daemon.Start(*settings);
     // Started: the car unit, bluetoothd and the adapter may come later; their state is STATUS=.
     panel.SetReady();
