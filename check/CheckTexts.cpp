@@ -48,7 +48,7 @@ constexpr Entry Texts[] = {
     {CheckTextId::LogonTaskOtherCopy,
      "ログオン時の自動起動が別の tavrel.exe (%s) を起動します。tavrel.exe --autostart on で登録し直してください"},
     {CheckTextId::LogonTaskNotProtected,
-     "この tavrel.exe (%s) は保護された場所にありません。MSI で C:\\Program Files\\Tavrel にインストールしてください"},
+     "この tavrel.exe (%s) は保護された場所にありません。MSI でインストールし直し、その tavrel.exe を使ってください"},
     {CheckTextId::LogonTaskNone, "ログオン時の自動起動は登録されていません"},
     {CheckTextId::LogonTaskUnknown,
      "タスク スケジューラに問い合わせできません (%s)。「サービス」で Task Scheduler を確かめてください"},
