@@ -18,8 +18,8 @@ struct StartOptions {
   bool quit = false;
   // "--settings": open the settings window (in the copy that runs already, if any).
   bool openSettings = false;
-  // "--check": the check of the PC; with "--out FILE" its report is written to FILE (UTF-8)
-  // without a window, else the check window opens (in the copy that runs already, if any).
+  // "--check --out FILE": the check of the PC, its report written to FILE (UTF-8) without a
+  // window.
   bool check = false;
   std::string checkOut;
   // "--out" without a file name after it.

@@ -78,7 +78,7 @@ class CTavrel_host_winApp {
       exitCode_ = outcome.exitCode;
       return FALSE;
     }
-    if (options_.check && (!options_.checkOut.empty() || options_.checkOutMissing)) {
+    if (options_.check) {
       exitCode_ = RunCheckCommand();
       return FALSE;
     }
@@ -110,18 +110,20 @@ class CTavrel_host_winApp {
   }
 
   // "--check --out FILE": the report into the file, no window, nothing claimed or started; the
-  // exit code says whether any line is NG (1), or that no report was written (2).
+  // exit code says whether any line is NG (1), or that no report was written (2): "--check"
+  // without a file is a wrong command line.
   int RunCheckCommand() {
     std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
     int code = CheckNotWritten;
-    if (!options_.checkOutMissing) {
+    const bool usage = options_.checkOutMissing || options_.checkOut.empty();
+    if (!usage) {
       const std::string iniPath = ChooseSettingsPath(*CreateSettingsFolders());
       code =
           WriteCheckReport(*files, options_.checkOut, CheckThisPc(iniPath, RunningCopy{AnyCopyRuns(), std::nullopt}));
     }
     if (code == CheckNotWritten && UserCanSeeMessages()) {
-      const std::string text = options_.checkOutMissing ? CheckText(CheckTextId::CheckUsage)
-                                                        : CheckText(CheckTextId::ReportNotWritten, {options_.checkOut});
+      const std::string text =
+          usage ? CheckText(CheckTextId::CheckUsage) : CheckText(CheckTextId::ReportNotWritten, {options_.checkOut});
       ::MessageBoxW(nullptr, Widen(text).c_str(), L"Tavrel", MB_OK | MB_ICONERROR);
     }
     return code;

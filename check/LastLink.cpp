@@ -89,9 +89,20 @@ std::string LatencyText(const LinkSummary& s) {
     const LatencyFigures& f = s.*kind.figures;
     if (!text.empty()) text += ", ";
     text += kind.key;
-    text += f.count == 0 ? std::string(" -")
-                         : " " + Milliseconds(f.p50Us) + "/" + Milliseconds(f.p99Us) + "/" + Milliseconds(f.maxUs) +
-                               " ms (" + std::to_string(f.count) + ")";
+    if (f.count == 0) {
+      text += " -";
+      continue;
+    }
+    // Appended piece by piece: GCC 12 takes "literal" + std::string&& for an overlapping copy.
+    text += ' ';
+    text += Milliseconds(f.p50Us);
+    text += '/';
+    text += Milliseconds(f.p99Us);
+    text += '/';
+    text += Milliseconds(f.maxUs);
+    text += " ms (";
+    text += std::to_string(f.count);
+    text += ')';
   }
   return text;
 }

@@ -39,9 +39,10 @@ expect "settings" "$(grep -c '^NG settings: .*tavrel_config.ini の範囲外の�
 expect "car unit" "$(grep -c '^NG car-unit: ' "$report")" 1
 expect "car unit monitor" "$(grep -c '^NG car-unit-monitor: ' "$report")" 1
 expect "every line marked with an id" "$(grep -c -v -E '^(OK|NG|--) [a-z-]+: ' "$report")" 0
-expect "lines" "$(wc -l <"$report")" 10
+expect "no link yet" "$(line '-- link: 車載器とはまだつながっていません')" 1
+expect "lines" "$(wc -l <"$report")" 11
 expect "ids in order" "$(sed -E 's/^.. ([a-z-]+):.*/\1/' "$report" | tr '\n' ' ')" \
-  "admin bluetooth-radio car-unit hands-free nmea-port nmea-port car-unit-monitor logon-task power-action settings "
+  "admin bluetooth-radio car-unit hands-free nmea-port nmea-port car-unit-monitor logon-task power-action settings link "
 iconv -f UTF-8 -t UTF-8 "$report" >/dev/null || fail "the report is not UTF-8"
 cmp -s "$ini" "$tavrel_work/ini.before" || fail "the check changed the settings file"
 
@@ -61,6 +62,13 @@ probe wait-window 60 >/dev/null || die "the main window did not appear"
 check "$report"
 expect "port of the running copy" "$(line 'OK nmea-port: COM7 があり、動いている Tavrel が書き込みます')" 1
 tavrel_alive "$tavrel_exe_pid" || fail "the running copy ended during the check"
+
+# "--check" without a file: a wrong command line, said in a message box; exit code 2.
+timeout -k 5 120 wine "$tavrel" --check >"$tavrel_work/usage.out" 2>&1 </dev/null &
+usage=$!
+expect "usage text" "$(probe lone-msgbox 60 | tail -1)" "*--check --out ファイル名"
+wait $usage
+expect "exit code of --check without a file" "$?" 2
 
 # No folder for the report: exit code 2, and a message box that a person closes.
 timeout -k 5 120 wine "$tavrel" --check --out 'C:\no\such\folder\report.txt' >"$tavrel_work/nowrite.out" 2>&1 </dev/null &
