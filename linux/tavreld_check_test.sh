@@ -83,7 +83,8 @@ expect "inhibitor" "$(has 'OK inhibit: logind は走行中のスリープ抑止�
 expect "settings" "$(starts "NG settings: 設定ファイル $ini の範囲外の値: rfcomm_channel。")" 1
 expect "unit not enabled" "$(starts 'NG service: ')" 1
 expect "ids in order" "$(sed -E 's/^.. ([a-z-]+):.*/\1/' "$work/report" | tr '\n' ' ')" \
-  "bluetoothd bluetooth-radio car-unit uinput nmea-port nmea-port gpsd-feed inhibit service settings "
+  "bluetoothd bluetooth-radio car-unit uinput nmea-port nmea-port gpsd-feed inhibit service settings link "
+expect "no link yet" "$(has '-- link: 車載器とはまだつながっていません')" 1
 tavrel_wait 50 grep -q '^released 1$' "$work/logind.log" || fail "the inhibitor was not let go: $(cat "$work/logind.log")"
 expect "inhibitors asked" "$(grep -c '^Inhibit ' "$work/logind.log")" 1
 cmp -s "$ini" "$work/ini.before" || fail "the check changed the settings file"
