@@ -54,7 +54,7 @@ DaemonSystem CreateDaemonSystem(const DaemonChoices& choices, ServiceStatusPanel
           ? CreateLoopbackTransport(choices.linkTcpPort)
           : CreateBluezTransport(choices.rfcommChannel, choices.btAuthenticate, status,
                                  [log](const std::string& line) { WriteLogLine(log, "host: %s", line.c_str()); });
-  system.awake = CreateLogindInhibitor();
+  system.awake = CreateLogindInhibitor([log](const std::string& line) { WriteLogLine(log, "%s", line.c_str()); });
   system.monitors = CreateDrmMonitorList(SysfsRoot());
   system.powerActions = CreateLogindPowerActions();
   return system;
