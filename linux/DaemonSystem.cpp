@@ -33,9 +33,11 @@ InputDevices MakeInput(std::string& error, SupportLog* log) {
 }  // namespace
 
 DaemonSystem CreateDaemonSystem(const DaemonChoices& choices, ServiceStatusPanel& panel, StatusPanel& status,
-                                const Ticks& ticks, SupportLog* log) {
+                                const Ticks& ticks, SupportLog* log, const DaemonFactories& factories) {
   DaemonSystem system;
-  system.input = std::make_unique<RetriedInput>([log](std::string& error) { return MakeInput(error, log); }, ticks,
+  InputMaker makeInput =
+      factories.input ? factories.input : [log](std::string& error) { return MakeInput(error, log); };
+  system.input = std::make_unique<RetriedInput>(std::move(makeInput), ticks,
                                                 [&panel, log, said = std::string()](const std::string& notice) mutable {
                                                   panel.SetNotice(notice);
                                                   if (!notice.empty() && said.empty())
