@@ -126,8 +126,7 @@ TEST(MainDialogLifecycle, EachGroupIsReadJustBeforeItsUserAndTheHostComesLast) {
                           "input 0011001B 0111007B", "read nmea_send_comm1", "read nmea_send_comm2",
                           "read position_renew_interval", "read degree_renew_interval", "read ns_vector_adjust",
                           "read ew_vector_adjust", "read nmea_tcp_port", "read nmea_udp_port", "nmea [COM7][] 1 1",
-                          "read auto_power_off",
-                          "read auto_power_off_wait", "power watch 2 5", "host running=1"));
+                          "read auto_power_off", "read auto_power_off_wait", "power watch 2 5", "host running=1"));
   EXPECT_TRUE(f.run.PowerWatchStarted());
 
   f.run.Stop();

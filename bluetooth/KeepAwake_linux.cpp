@@ -49,7 +49,10 @@ class LogindInhibitor final : public KeepAwake {
   }
 
   std::string HeldText() const override {
-    std::string what = sleep_ >= 0 && idle_ >= 0 ? "suspend and idle" : sleep_ >= 0 ? "suspend" : idle_ >= 0 ? "idle" : "";
+    std::string what = sleep_ >= 0 && idle_ >= 0 ? "suspend and idle"
+                       : sleep_ >= 0             ? "suspend"
+                       : idle_ >= 0              ? "idle"
+                                                 : "";
     std::string text = "link: " + (what.empty() ? std::string("suspend and idle") : what) + " inhibited (";
     if (!what.empty()) text += "logind";
     if (!what.empty() && !portal_.empty()) text += " and ";

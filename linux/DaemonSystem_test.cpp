@@ -53,12 +53,13 @@ struct Keys final : KeyOutput {
   bool SendKeys(const KeyEvent*, int) override { return true; }
 };
 
-constexpr const char* Unavailable = "input unavailable (/dev/uinput: No such file or directory); trying again every 10 s";
+constexpr const char* Unavailable =
+    "input unavailable (/dev/uinput: No such file or directory); trying again every 10 s";
 
 TEST(DaemonSystem, InputFromTheMakerTheCallerHandsOver) {
   struct Case {
     const char* name;
-    int failures;     // tries that fail before one makes the devices
+    int failures;  // tries that fail before one makes the devices
     bool appears;
   } cases[] = {
       {"present at the start", 0, true},

@@ -92,7 +92,8 @@ void TavrelDaemon::Start(SettingsStore& settings) {
 
   NmeaSettings n = ReadNmeaSettings(settings);
   p.receive.nmea.InitNmeaOutput(p.receive.fix, n.nmeaSendComm1, n.nmeaSendComm2, n.positionRenewInterval,
-                                n.degreeRenewInterval, n.nsVectorAdjust, n.ewVectorAdjust, n.nmeaTcpPort, n.nmeaUdpPort);
+                                n.degreeRenewInterval, n.nsVectorAdjust, n.ewVectorAdjust, n.nmeaTcpPort,
+                                n.nmeaUdpPort);
 
   PowerSettings power = ReadPowerSettings(settings);
   if (power.autoPowerOff > 0) p.powerWatch.Start(power.autoPowerOff, power.autoPowerOffWait);

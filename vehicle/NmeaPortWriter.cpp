@@ -49,7 +49,8 @@ struct NmeaPortWriter::State {
   // device hung up meanwhile (asked once a tick; the port is then closed).
   int TakePair(std::array<char, NmeaPairCapacity>& pair) {
     std::unique_lock<std::mutex> lock(mutex);
-    while (!wake.wait_for(lock, std::chrono::milliseconds(ticks.ToMs(1)), [this] { return stop || pendingLength > 0; })) {
+    while (
+        !wake.wait_for(lock, std::chrono::milliseconds(ticks.ToMs(1)), [this] { return stop || pendingLength > 0; })) {
       lock.unlock();
       const SerialPortHandle open = port.load();
       const bool gone = open != NoPort && driver.HungUp(open);

@@ -28,8 +28,9 @@ void NmeaUdpFeed::Offer(const char* pair, int length) {
       const bool say = !socketRefused_;
       socketRefused_ = true;
       lock.unlock();
-      if (say) Log("NMEA over UDP: no socket for 127.0.0.1:" + std::to_string(port_) + " (error " +
-                   std::to_string(LastSocketError()) + "); tried again with each pair");
+      if (say)
+        Log("NMEA over UDP: no socket for 127.0.0.1:" + std::to_string(port_) + " (error " +
+            std::to_string(LastSocketError()) + "); tried again with each pair");
       return;
     }
     socketRefused_ = false;

@@ -1,12 +1,13 @@
 // What Linux reports of a UDP feed that nothing takes: the port-unreachable answer fails a
 // later send. One log line per outage, however long it lasts; the pairs go on.
+#include "vehicle/NmeaUdpFeed.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "vehicle/NmeaUdpFeed.h"
 #include "vehicle/testing/UdpReceiver.h"
 
 namespace tavrel {
