@@ -112,12 +112,13 @@ void LinkWiring::LogTouchTarget(const char* why) {
 
 void LinkWiring::InitNmeaOutput(const NmeaSettings& s) {
   parts_->receive.nmea.InitNmeaOutput(parts_->receive.fix, s.nmeaSendComm1, s.nmeaSendComm2, s.positionRenewInterval,
-                                      s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust, s.nmeaTcpPort);
+                                      s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust, s.nmeaTcpPort,
+                                      s.nmeaUdpPort);
 }
 
 bool LinkWiring::RestartNmeaOutput(const NmeaSettings& s) {
   parts_->receive.nmea.StopWriters();
-  parts_->receive.nmea.StartWriters({s.nmeaSendComm1, s.nmeaSendComm2, s.nmeaTcpPort});
+  parts_->receive.nmea.StartWriters({s.nmeaSendComm1, s.nmeaSendComm2, s.nmeaTcpPort, s.nmeaUdpPort});
   return true;
 }
 

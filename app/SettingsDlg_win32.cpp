@@ -237,6 +237,7 @@ void CSettingsDlg::Fill(Loaded loaded) {
   SetText(IDC_SET_NS_ADJUST, Widen(loaded_.nsText));
   SetText(IDC_SET_EW_ADJUST, Widen(loaded_.ewText));
   SetInt(IDC_SET_TCP_PORT, c.nmea.nmeaTcpPort);
+  SetInt(IDC_SET_UDP_PORT, c.nmea.nmeaUdpPort);
   SetInt(IDC_SET_LEFT, c.window.left);
   SetInt(IDC_SET_TOP, c.window.top);
   int mode = c.power.autoPowerOff;
@@ -286,6 +287,8 @@ void CSettingsDlg::OnOK() {
   if (!ew) return;
   auto tcpPort = IntField(IDC_SET_TCP_PORT, 0, 65535);
   if (!tcpPort) return;
+  auto udpPort = IntField(IDC_SET_UDP_PORT, 0, 65535);
+  if (!udpPort) return;
   auto left = IntField(IDC_SET_LEFT, -9999, 32767);
   if (!left) return;
   auto top = IntField(IDC_SET_TOP, -9999, 32767);
@@ -308,6 +311,7 @@ void CSettingsDlg::OnOK() {
   text("ns_vector_adjust", loaded_.nsText, *ns);
   text("ew_vector_adjust", loaded_.ewText, *ew);
   number("config", "nmea_tcp_port", c.nmea.nmeaTcpPort, *tcpPort);
+  number("config", "nmea_udp_port", c.nmea.nmeaUdpPort, *udpPort);
   for (int mode = 0; mode <= 3; ++mode) {
     if (Checked(IDC_SET_POWER_NONE + mode)) number("config", "auto_power_off", c.power.autoPowerOff, mode);
   }

@@ -87,6 +87,13 @@ tavrel_wait 100 grep -q '^vk=79 .*up=1' "$tavrel_work/keys.txt"
 keys=$(grep '^vk=' "$tavrel_work/keys.txt" | sed -E 's/ scan=.*up=([01]).*/ up=\1/' | tr '\n' ' ')
 expect "the menu chord the key hook saw" "$keys" "vk=A4 up=0 vk=A2 up=0 vk=79 up=0 vk=79 up=1 vk=A2 up=1 vk=A4 up=1 "
 
+echo "== the UDP port box: its one line in the file"
+timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
+probe settings-wait 30 >/dev/null || die "no settings window"
+expect "the UDP port box of a file without the key" "$(probe settings-text udpPortBox)" 0
+probe settings-set udpPortBox 10110 settings-click okButton settings-gone 10 >/dev/null || fail "OK did not close the window"
+expect "nmea_udp_port in the file" "$(ini_value nmea_udp_port)" 10110
+
 echo "== edited by hand while the window is open: not overwritten, reloaded on Yes"
 timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
 probe settings-wait 30 >/dev/null || die "no settings window"

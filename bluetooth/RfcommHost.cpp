@@ -269,7 +269,7 @@ class Host {
     bool awake = env_.awake && env_.awake->Hold();
     // A refusal is said once until a hold succeeds again: it is the same each link.
     if (env_.awake && (awake || !awakeRefused_))
-      WriteLogLine(env_.log, "%s", awake ? "link: the PC and its screens are kept awake" : env_.awake->RefusedText());
+      WriteLogLine(env_.log, "%s", awake ? env_.awake->HeldText().c_str() : env_.awake->RefusedText());
     if (env_.awake) awakeRefused_ = !awake;
     env_.handsFree.Stop();
     flags_.linkActive = 1;

@@ -55,6 +55,11 @@ grep -q '^nmea_send_comm' "$ini" && fail "default settings name a port: $(grep '
 grep -q '^rfcomm_channel=22$' "$ini" || fail "default settings: no rfcomm_channel=22"
 stop_daemon INT first
 
+# No session bus at all (no portal to ask): said in the log, and the link goes on.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR"
+
 # 2. A linked session with settings under $XDG_CONFIG_HOME. The second port appears only after
 # the start: the status names it until it is opened (within 20 s). gpsd reads the TCP feed.
 export XDG_CONFIG_HOME=$work/xdg
@@ -128,7 +133,7 @@ stop_daemon TERM linked
 log=$XDG_CONFIG_HOME/tavrel/tavrel.log
 for want in 'settings: \[config\] nmea_send_comm1=' "NMEA port $work/nmea2 cannot be opened" "NMEA port $work/nmea2 opened" \
   "NMEA over TCP on 127.0.0.1:$tcp" "NMEA $work/nmea1: [1-9][0-9]* written" 'settings: \[config\] rfcomm_channel=22' 'link start: 0000:7f000001' \
-  'link end: ' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
+  'link end: ' 'link: no session bus; the desktop.s own suspend and idle are not inhibited (said once)' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
   grep -q "$want" "$log" 2>/dev/null || fail "support log has no line '$want'"
 done
 # Tried again every 10 s, said in the log once.

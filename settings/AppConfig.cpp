@@ -34,6 +34,8 @@ NmeaSettings ReadNmeaSettings(SettingsStore& settings) {
   nmea.ewVectorAdjust = TextToDouble(settings.ReadText(ConfigSection, "ew_vector_adjust", "1.025"));
   const int tcpPort = settings.ReadInt(ConfigSection, "nmea_tcp_port", 0);
   nmea.nmeaTcpPort = tcpPort > 0 && tcpPort <= 65535 ? tcpPort : 0;
+  const int udpPort = settings.ReadInt(ConfigSection, "nmea_udp_port", 0);
+  nmea.nmeaUdpPort = udpPort > 0 && udpPort <= 65535 ? udpPort : 0;
   return nmea;
 }
 

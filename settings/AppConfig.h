@@ -26,7 +26,8 @@ struct KeyChordTexts {
 
 // [config] NMEA output and dead reckoning. An empty port name means no port. nmea_tcp_port:
 // the loopback TCP port that serves the sentences to gpsd and navigation software, 0 (the
-// default, and any value that is not a port number) for none.
+// default, and any value that is not a port number) for none. nmea_udp_port: each pair as one
+// datagram to 127.0.0.1 on that port, where gpsd listens (udp://127.0.0.1:10110); 0 for none.
 struct NmeaSettings {
   std::string nmeaSendComm1;
   std::string nmeaSendComm2;
@@ -35,6 +36,7 @@ struct NmeaSettings {
   double nsVectorAdjust = 1.025;
   double ewVectorAdjust = 1.025;
   int nmeaTcpPort = 0;
+  int nmeaUdpPort = 0;
   bool operator==(const NmeaSettings&) const = default;
 };
 

@@ -25,6 +25,7 @@ std::vector<std::string> SettingsLines(const AppConfig& c) {
       config("ns_vector_adjust", NumberText(c.nmea.nsVectorAdjust)),
       config("ew_vector_adjust", NumberText(c.nmea.ewVectorAdjust)),
       config("nmea_tcp_port", std::to_string(c.nmea.nmeaTcpPort)),
+      config("nmea_udp_port", std::to_string(c.nmea.nmeaUdpPort)),
       config("auto_power_off", std::to_string(c.power.autoPowerOff)),
       config("auto_power_off_wait", std::to_string(c.power.autoPowerOffWait)),
       config("menu_btn", c.keys.menuBtn),

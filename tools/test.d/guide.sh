@@ -25,6 +25,7 @@ for line in ini.splitlines():
 keys["diag_log"] = None
 keys["bt_authenticate"] = None
 keys["nmea_tcp_port"] = None
+keys["nmea_udp_port"] = None
 if len(keys) < 12:
     sys.exit(f"{ini_path}: found only {sorted(keys)}")
 

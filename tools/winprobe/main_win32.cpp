@@ -102,7 +102,7 @@ constexpr struct {
     {L"comm2Box", IDC_SET_COMM2},        {L"menuBox", IDC_SET_MENU_BTN},
     {L"backBox", IDC_SET_BACK_BTN},      {L"leftBox", IDC_SET_LEFT},
     {L"noticeText", IDC_SET_NOTICE},     {L"restartButton", IDC_SET_RESTART},
-    {L"diagLogBox", IDC_SET_DIAG_LOG},
+    {L"diagLogBox", IDC_SET_DIAG_LOG},   {L"udpPortBox", IDC_SET_UDP_PORT},
 };
 
 // A control's id from its number or its name; 0 for neither.
