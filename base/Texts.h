@@ -20,8 +20,10 @@ enum class Language { Japanese, English };
 bool UseLanguage(Language language);
 Language CurrentLanguage();
 
-// The text in the language in use, UTF-8. Lives as long as the process.
+// The text in the language in use, UTF-8. Lives as long as the process, and ends in a NUL,
+// so that a text with printf fields is a format (TextFormat).
 std::string_view Text(TextId id);
+inline const char* TextFormat(TextId id) { return Text(id).data(); }
 
 // The table as compiled in, for tavreld, the tests and the guide check.
 std::string_view TableText(TextId id, Language language);
