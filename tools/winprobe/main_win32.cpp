@@ -10,6 +10,7 @@
 //                            press OK in a message box that stands in the way and Yes in the
 //                            quit prompt; prints "closed" once the window is gone
 //   text ID                  the text of control ID
+//   texts                    the main window's caption and every control's text, a line each
 //   wait-text ID TEXT SECS   wait until control ID shows TEXT (escaped as printed; a TEXT
 //                            ending in * matches every text that starts with the rest)
 //   visible [ID]             1 or 0: the main window, or control ID
@@ -533,7 +534,17 @@ int wmain(int argc, wchar_t** argv) {
     } else {
       HWND window = main();
       if (!window) return Fail("no main window");
-      if (command == L"text") {
+      if (command == L"texts") {
+        // The caption and every control's text, one line each.
+        PrintLine(Escaped(Text(window)));
+        ::EnumChildWindows(
+            window,
+            [](HWND child, LPARAM) -> BOOL {
+              PrintLine(Escaped(Text(child)));
+              return TRUE;
+            },
+            0);
+      } else if (command == L"text") {
         HWND item = control(window);
         if (!item) return Fail("no such control");
         PrintLine(Escaped(Text(item)));
