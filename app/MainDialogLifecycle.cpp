@@ -20,6 +20,7 @@ void MainDialogLifecycle::Start() {
   inForce_.power = ReadPowerSettings(settings_);
   if (inForce_.power.autoPowerOff > 0) powerWatchStarted_ = power_.StartPowerWatch(inForce_.power);
 
+  inForce_.language = ReadLanguage(settings_);  // chosen at start, before the window
   flags_.hostRunning = 1;
   hostThread_ = link_.StartHostThread();
 }
@@ -74,9 +75,11 @@ std::vector<std::string> MainDialogLifecycle::Reapply() {
   }
   if (now.btAuthenticate != inForce_.btAuthenticate) later.push_back("bt_authenticate");
   if (now.diagLog != inForce_.diagLog) later.push_back("diag_log");
+  if (now.language != inForce_.language) later.push_back("language");
   // What waits for a restart stays as it was, so that it is named again next time.
   now.btAuthenticate = inForce_.btAuthenticate;
   now.diagLog = inForce_.diagLog;
+  now.language = inForce_.language;
   inForce_ = now;
   return later;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program's language under Wine: with an English display language (LC_ALL=C.UTF-8) and no
-# language key, no control of the main window, no text of the About box or the quit prompt holds a Japanese character, and the texts are the
-# table's English ones; with language=ja, and with a Japanese display language
+# language key, no control of the main window, no text of the About box, the quit prompt or the settings window holds a Japanese character, and
+# the texts are the table's English ones; the settings window's language field writes the key; with language=ja, and with a Japanese display language
 # (LC_ALL=ja_JP.UTF-8) and no key, today's Japanese texts. Leaves screenshots of the English
 # window at 96 and 144 DPI and of the Japanese one, for a person to look at.
 #
@@ -19,26 +19,32 @@ mkdir -p "$shots"
 
 has_japanese() { grep -qP '[\x{3000}-\x{30FF}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]' <<<"$1"; }
 
-# run <what> <dpi> <host line's start> <screenshot or -> <locale>: Tavrel with LC_ALL=<locale>
-# at that DPI; once the host line starts as given, the window's caption and controls, the
-# notification-area menu's items, the About box and the quit prompt (answered Yes) in $got.
-run() {
-  local what=$1 dpi=$2 host=$3 shot=$4 locale=$5 port pid
+# start <what> <dpi> <host line's start> <screenshot or -> <locale>: Tavrel with
+# LC_ALL=<locale> at that DPI, until its host line starts as given; the screenshot then.
+start() {
+  local what=$1 dpi=$2 host=$3 shot=$4 port
+  run_locale=$5
   timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1 </dev/null
   tavrel_restart_wineserver
   port=$(tavrel_free_port) || die "no free port"
-  LC_ALL=$locale timeout -k 5 300 wine "$tavrel" --link-tcp "$port" >"$tavrel_work/tavrel.out" 2>&1 </dev/null &
-  pid=$!
-  got=
-  if ! probe wait-window 60 wait-text hostLine "$host*" 30 >/dev/null; then
-    fail "$what: the host line never started with [$host]"
-    probe quit 30 >/dev/null
-  else
-    [ "$shot" = - ] || tavrel_screenshot "$probe" "$shots/$shot" || fail "$what: no screenshot"
-    got=$(probe texts about 10 close answer yes 10) || fail "$what: the probe"
-  fi
-  timeout 30 tail --pid="$pid" -f /dev/null
-  printf '%s\n' "$got" >"$tavrel_work/$what.texts"
+  LC_ALL=$run_locale timeout -k 5 300 wine "$tavrel" --link-tcp "$port" >"$tavrel_work/tavrel.out" 2>&1 </dev/null &
+  run_pid=$!
+  probe wait-window 60 wait-text hostLine "$host*" 30 >/dev/null || fail "$what: the host line never started with [$host]"
+  [ "$shot" = - ] || tavrel_screenshot "$probe" "$shots/$shot" || fail "$what: no screenshot"
+}
+
+# finish <what>: the window's caption and controls, the About box and the quit prompt
+# (answered Yes) in $got; waits for the end.
+finish() {
+  got=$(probe texts about 10 close answer yes 10) || fail "$1: the probe"
+  timeout 30 tail --pid="$run_pid" -f /dev/null
+  printf '%s\n' "$got" >"$tavrel_work/$1.texts"
+}
+
+# run <what> <dpi> <host line's start> <screenshot or -> <locale>: start and finish.
+run() {
+  start "$@"
+  finish "$1"
 }
 
 japanese_texts=(
@@ -56,10 +62,33 @@ english_texts=(
 
 echo "== an English display language, no language key: English, with no Japanese character"
 rm -rf "$ini_dir"
-run english 96 'RFCOMM host:\t' tavrel-window-en.png C.UTF-8
+start english 96 'RFCOMM host:\t' tavrel-window-en.png C.UTF-8
+# The settings window of the running copy, in English too; its language field writes the key.
+LC_ALL=C.UTF-8 timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
+expect "settings caption" "$(probe settings-wait 30)" "Tavrel settings"
+settings=$(probe settings-texts settings-items languageBox settings-text languageBox)
+echo "$settings"
+tavrel_screenshot_settings() {
+  local l t r b
+  probe settings-rect >"$tavrel_work/rect" || return 1
+  read -r l t r b <"$tavrel_work/rect"
+  import -window root "$tavrel_work/screen.png" 2>/dev/null &&
+    convert "$tavrel_work/screen.png" -crop "$((r - l))x$((b - t))+$l+$t" +repage "$shots/settings-window-en.png"
+}
+tavrel_screenshot_settings || fail "no screenshot of the settings window"
+has_japanese "$settings" && fail "a Japanese text in the English settings window: $(grep -P '[\x{3000}-\x{9FFF}\x{FF00}-\x{FFEF}]' <<<"$settings")"
+grep -qx 'Japanese' <<<"$settings" || fail "no item Japanese in the language field"
+grep -qx 'Automatic (display language)' <<<"$settings" || fail "the language field does not show auto"
+probe settings-select languageBox 1 settings-click okButton >/dev/null
+expect "language written" "$(tavrel_wait 50 test -n "$(ini_value language)"; ini_value language)" ja
+notice=$(probe settings-text noticeText)
+expect "restart notice" "$notice" 'Saved. Settings that take effect after a restart: language'
+probe settings-click cancelButton settings-gone 10 >/dev/null || fail "the settings window did not close"
+finish english
 cat "$tavrel_work/english.texts"
 has_japanese "$got" && fail "a Japanese text in the English program: $(grep -P '[\x{3000}-\x{9FFF}\x{FF00}-\x{FFEF}]' <<<"$got")"
 expect_lines "English" "$got" "${english_texts[@]}"
+rm -f "$ini"
 run english144 144 'RFCOMM host:\t' tavrel-window-en-144.png C.UTF-8
 has_japanese "$got" && fail "a Japanese text in the English program at 144 DPI"
 expect_lines "English at 144 DPI" "$got" "${english_texts[@]}"
