@@ -20,7 +20,6 @@ void MainDialogLifecycle::Start() {
   inForce_.power = ReadPowerSettings(settings_);
   if (inForce_.power.autoPowerOff > 0) powerWatchStarted_ = power_.StartPowerWatch(inForce_.power);
 
-  inForce_.language = ReadLanguage(settings_);  // chosen at start, before the window
   flags_.hostRunning = 1;
   hostThread_ = link_.StartHostThread();
 }

@@ -217,7 +217,7 @@ BOOL CMainDlg::OnInitDialog() {
   lifecycle_->Start();
   // A Modern Standby PC may resume without PBT_APMRESUMEAUTOMATIC: the screen waking tells.
   displayNotification_ = RegisterDisplayNotification(hwnd_);
-  lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_));
+  lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_), ReadLanguage(*settings_));
   autostart_.Refresh();
   if (options_.openSettings) ::PostMessageW(hwnd_, ShowFirstCopyMessage(), ShowSettingsRequest, 0);
   return TRUE;

@@ -1,5 +1,8 @@
 #include "base/Texts.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "base/AsciiText.h"
 
 namespace tavrel {
@@ -24,6 +27,20 @@ std::string_view TableText(TextId id, Language language) {
     if (row.id == id) return language == Language::English ? row.english : row.japanese;
   }
   return {};
+}
+
+std::string FormatText(TextId id, ...) {
+  const char* format = TextFormat(id);
+  va_list args;
+  va_start(args, id);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 bool LocaleIsJapanese(const char* lcAll, const char* lcMessages, const char* lang) {

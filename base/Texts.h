@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace tavrel {
@@ -24,6 +25,8 @@ Language CurrentLanguage();
 // so that a text with printf fields is a format (TextFormat).
 std::string_view Text(TextId id);
 inline const char* TextFormat(TextId id) { return Text(id).data(); }
+// The text with its printf fields filled in.
+std::string FormatText(TextId id, ...);
 
 // The table as compiled in, for tavreld, the tests and the guide check.
 std::string_view TableText(TextId id, Language language);
