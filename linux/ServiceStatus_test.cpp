@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/Texts.h"
+
 namespace tavrel {
 namespace {
 
