@@ -187,7 +187,8 @@ class CSettingsDlg : public CModalDialog {
   std::optional<std::string> PortField(int id) {
     std::wstring name = PortName(Text(id));
     if (!IsPlainName(name)) {
-      ::MessageBoxW(hwnd_, WideText(TextId::PortNameMessage).c_str(), WideText(TextId::SettingsTitle).c_str(), MB_OK | MB_ICONWARNING);
+      ::MessageBoxW(hwnd_, WideText(TextId::PortNameMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                    MB_OK | MB_ICONWARNING);
       ::SetFocus(Item(id));
       return std::nullopt;
     }
@@ -334,11 +335,15 @@ void CSettingsDlg::OnOK() {
 
   switch (SaveSettings(*CreateSettingsFileSteps(), iniPath_, changes, &loaded_.bytes)) {
     case SaveResult::ChangedOnDisk:
-      if (::MessageBoxW(hwnd_, WideText(TextId::ChangedOnDiskMessage).c_str(), WideText(TextId::SettingsTitle).c_str(), MB_YESNO | MB_ICONWARNING) == IDYES) {
+      if (::MessageBoxW(hwnd_, WideText(TextId::ChangedOnDiskMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                        MB_YESNO | MB_ICONWARNING) == IDYES) {
         Fill(LoadSettings(iniPath_));
       }
       return;
-    case SaveResult::Failed: ::MessageBoxW(hwnd_, WideText(TextId::SaveFailedMessage).c_str(), WideText(TextId::SettingsTitle).c_str(), MB_OK | MB_ICONERROR); return;
+    case SaveResult::Failed:
+      ::MessageBoxW(hwnd_, WideText(TextId::SaveFailedMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
+      return;
     case SaveResult::Saved:
     case SaveResult::Unchanged: break;
   }

@@ -49,9 +49,7 @@ std::string UnprotectedPlaceMessage(ProgramPlace place) {
   TextId why = TextId::PlaceUnknown;
   switch (place) {
     case ProgramPlace::Protected: return {};
-    case ProgramPlace::InsideProfile:
-      why = TextId::PlaceInsideProfile;
-      break;
+    case ProgramPlace::InsideProfile: why = TextId::PlaceInsideProfile; break;
     case ProgramPlace::WritableByOthers: why = TextId::PlaceWritableByOthers; break;
     case ProgramPlace::Unknown: why = TextId::PlaceUnknown; break;
   }

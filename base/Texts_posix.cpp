@@ -1,7 +1,7 @@
+#include "base/Texts.h"
+
 #include <atomic>
 #include <cstdlib>
-
-#include "base/Texts.h"
 
 namespace tavrel {
 namespace {

@@ -121,11 +121,11 @@ TEST(LanguageChoice, SettingOrDisplayLanguage) {
     Language language;
     bool known;
   } cases[] = {
-      {"auto", true, Language::Japanese, true},   {"auto", false, Language::English, true},
-      {" AUTO ", false, Language::English, true}, {"ja", false, Language::Japanese, true},
-      {"JA", false, Language::Japanese, true},    {"en", true, Language::English, true},
-      {" en\t", true, Language::English, true},   {"fr", true, Language::Japanese, false},
-      {"fr", false, Language::English, false},    {"", false, Language::English, false},
+      {"auto", true, Language::Japanese, true},     {"auto", false, Language::English, true},
+      {" AUTO ", false, Language::English, true},   {"ja", false, Language::Japanese, true},
+      {"JA", false, Language::Japanese, true},      {"en", true, Language::English, true},
+      {" en\t", true, Language::English, true},     {"fr", true, Language::Japanese, false},
+      {"fr", false, Language::English, false},      {"", false, Language::English, false},
       {"english", true, Language::Japanese, false},
   };
   for (const Case& c : cases) {

@@ -36,8 +36,8 @@ const void* FindResourceIn(LPCWSTR type, LPCWSTR name, WORD language, DWORD& siz
 // 16 (n - 1) to 16 n - 1.
 bool LoadTableString(int id, WORD language, std::string& text) {
   DWORD size = 0;
-  const auto* block = static_cast<const WCHAR*>(
-      FindResourceIn(RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), language, size));
+  const auto* block =
+      static_cast<const WCHAR*>(FindResourceIn(RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), language, size));
   if (!block) return false;
   const WCHAR* end = block + size / sizeof(WCHAR);
   const WCHAR* p = block;

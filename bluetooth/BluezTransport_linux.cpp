@@ -359,9 +359,9 @@ class BluezTransport final : public HostTransport {
     EndDescriptor(p.fd);
     if (!carUnit) address = AddressFromPath(p.path);
     Diagnostic("Connection refused: " + p.path + (carUnit ? " (not a connected stream socket)\n" : "\n"));
-    status_.SetText(StatusControl::HostLine, Format(TextFormat(TextId::HostRefused),
-                                                    static_cast<unsigned>((address >> 32) & 0xFFFF),
-                                                    static_cast<unsigned>(address & 0xFFFFFFFF)));
+    status_.SetText(StatusControl::HostLine,
+                    Format(TextFormat(TextId::HostRefused), static_cast<unsigned>((address >> 32) & 0xFFFF),
+                           static_cast<unsigned>(address & 0xFFFFFFFF)));
     return false;
   }
 

@@ -112,8 +112,7 @@ class Host {
         return true;
       }
       for (int left = searchWait; left >= 1; --left) {
-        env_.status.SetText(StatusControl::CarUnitLine,
-                            Format(TextFormat(TextId::CarUnitSearching), searchTry, left));
+        env_.status.SetText(StatusControl::CarUnitLine, Format(TextFormat(TextId::CarUnitSearching), searchTry, left));
         env_.ticks.Sleep();
         if (!Running()) break;
       }
@@ -232,16 +231,14 @@ class Host {
       CarUnit known;
       if (RecentlyRefused(peer.address) || !LookUp(peer.address, known)) {
         transport_.CloseConnection(connection);
-        HostText(
-            Format(TextFormat(TextId::HostRefused), High16(peer.address), Low32(peer.address)));
+        HostText(Format(TextFormat(TextId::HostRefused), High16(peer.address), Low32(peer.address)));
         return PeerOutcome::Refused;
       }
       carUnit_ = known;
       CarUnitText();
     }
     Diagnostic("\nAfter Accept\n");
-    HostText(Format(TextFormat(TextId::HostConnected), High16(peer.address), Low32(peer.address),
-                    peer.channel));
+    HostText(Format(TextFormat(TextId::HostConnected), High16(peer.address), Low32(peer.address), peer.channel));
     WriteLogLine(env_.log, "link start: %04x:%08x channel %d", High16(peer.address), Low32(peer.address), peer.channel);
     Serve(connection);
     return PeerOutcome::Served;

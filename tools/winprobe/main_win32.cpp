@@ -173,8 +173,8 @@ HWND FindSettingsWindow() {
   HWND found = nullptr;
   ::EnumWindows(
       [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && (Text(w) == L"Tavrel の設定" || Text(w) == L"Tavrel settings") && ::GetDlgItem(w, IDCANCEL) &&
-            ::IsWindowVisible(w)) {
+        if (ClassName(w) == L"#32770" && (Text(w) == L"Tavrel の設定" || Text(w) == L"Tavrel settings") &&
+            ::GetDlgItem(w, IDCANCEL) && ::IsWindowVisible(w)) {
           *reinterpret_cast<HWND*>(out) = w;
           return FALSE;
         }
