@@ -63,6 +63,8 @@ english_texts=(
 echo "== an English display language, no language key: English, with no Japanese character"
 rm -rf "$ini_dir"
 start english 96 'RFCOMM host:\t' tavrel-window-en.png C.UTF-8
+cmp -s "$ini" "$here/../res/default_settings_en.txt" ||
+  fail "the first start in English did not write the English default settings file: $(head -3 "$ini")"
 # The settings window of the running copy, in English too; its language field writes the key.
 LC_ALL=C.UTF-8 timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
 expect "settings caption" "$(probe settings-wait 30)" "Tavrel settings"
@@ -107,6 +109,8 @@ has_japanese "$got" && fail "a Japanese text with language=en"
 echo "== a Japanese display language (ja_JP.UTF-8), no key: today's texts"
 rm -f "$ini"
 run ja-locale 96 'rfcomm ホスト:\t' - ja_JP.UTF-8
+cmp -s "$ini" "$here/../res/default_settings.txt" ||
+  fail "the first start in Japanese did not write the Shift-JIS default settings file"
 expect_lines "ja_JP.UTF-8" "$got" "${japanese_texts[@]}"
 
 echo "== a language the program does not know: as auto"

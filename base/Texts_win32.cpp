@@ -85,9 +85,11 @@ std::string_view Text(TextId id) {
   return TableText(id, Language::Japanese);
 }
 
-const void* FindLanguageResource(LPCWSTR type, int id) {
-  DWORD size = 0;
-  return FindResourceIn(type, MAKEINTRESOURCEW(id), ResourceLanguage(CurrentLanguage()), size);
+const void* FindLanguageResource(LPCWSTR type, int id, DWORD* size) {
+  DWORD found = 0;
+  const void* data = FindResourceIn(type, MAKEINTRESOURCEW(id), ResourceLanguage(CurrentLanguage()), found);
+  if (size) *size = found;
+  return data;
 }
 
 bool DisplayLanguageIsJapanese() { return ::GetUserDefaultUILanguage() == MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT); }
