@@ -77,9 +77,11 @@ std::vector<std::string> MainDialogLifecycle::Reapply() {
   }
   if (now.btAuthenticate != inForce_.btAuthenticate) later.push_back("bt_authenticate");
   if (now.diagLog != inForce_.diagLog) later.push_back("diag_log");
+  if (now.language != inForce_.language) later.push_back("language");
   // What waits for a restart stays as it was, so that it is named again next time.
   now.btAuthenticate = inForce_.btAuthenticate;
   now.diagLog = inForce_.diagLog;
+  now.language = inForce_.language;
   inForce_ = now;
   return later;
 }

@@ -168,7 +168,7 @@ TEST(MainDialogLifecycle, ReapplyChangesOnlyWhatChanged) {
   const std::string start = "[config]\r\nnmea_send_comm1=COM7\r\nauto_power_off=1\r\n";
   Fixture f(start);
   f.run.Start();
-  f.run.NoteStartSettings(0, 1);
+  f.run.NoteStartSettings(0, 1, "auto");
   f.log.Take();
   auto unlogged = [&](const std::string& ini) {
     f.settings.file = FakeSettingsStore(ini);
@@ -218,16 +218,16 @@ TEST(MainDialogLifecycle, ReapplyChangesOnlyWhatChanged) {
   EXPECT_THAT(events, ElementsAre("nmea restart [COM7]"));
   EXPECT_TRUE(later.empty());
 
-  // An output that cannot reopen now, and the two keys only a start reads.
+  // An output that cannot reopen now, and the three keys only a start reads.
   f.parts.nmeaRestarts = false;
   const std::string changed =
       "[config]\r\nnmea_send_comm1=COM8\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\nbt_authenticate=0\r\n"
-      "diag_log=1\r\n[window]\r\nleft=40\r\n";
+      "diag_log=1\r\nlanguage=en\r\n[window]\r\nleft=40\r\n";
   std::tie(events, later) = unlogged(changed);
   EXPECT_THAT(events, ElementsAre("nmea restart [COM8]"));
-  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "nmea_udp_port", "bt_authenticate", "diag_log"));
+  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "nmea_udp_port", "bt_authenticate", "diag_log", "language"));
   std::tie(events, later) = unlogged(changed);
-  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "nmea_udp_port", "bt_authenticate", "diag_log"));
+  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "nmea_udp_port", "bt_authenticate", "diag_log", "language"));
 
   f.run.Stop();
 }

@@ -20,6 +20,8 @@
 #include "autostart/AutostartStateCache.h"
 #include "autostart/LogonTaskXml.h"
 #include "base/SharedFlags.h"
+#include "base/Texts.h"
+#include "base/Texts_win32.h"
 #include "base/Ticks.h"
 #include "base/WideText.h"
 #include "diag/LoggedStatusPanel.h"
@@ -30,8 +32,6 @@
 namespace tavrel {
 namespace {
 
-constexpr wchar_t VersionMessage[] = L"Windows 8以降のOSが必要です";
-constexpr wchar_t QuitPrompt[] = L"Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n";
 // Posted to the dialog when status texts are waiting in the mailbox.
 constexpr UINT StatusTextsMessage = WM_APP + 1;
 
@@ -191,11 +191,8 @@ BOOL CMainDlg::OnInitDialog() {
   AllowShellMessages(hwnd_);
 
   if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
-    wchar_t aboutText[256] = {};
-    if (::LoadStringW(instance_, IDS_ABOUTBOX, aboutText, 256) > 0) {
-      ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-      ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
-    }
+    ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, Widen(Text(TextId::AboutMenuItem)).c_str());
   }
 
   ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
@@ -203,7 +200,7 @@ BOOL CMainDlg::OnInitDialog() {
 
   if (!IsWindows8OrLater()) {
     // An idle window: no notification-area icon, no settings, no threads.
-    ::MessageBoxW(hwnd_, VersionMessage, appTitle_.c_str(), MB_OK);
+    ::MessageBoxW(hwnd_, Widen(Text(TextId::VersionMessage)).c_str(), appTitle_.c_str(), MB_OK);
     return FALSE;
   }
 
@@ -220,7 +217,7 @@ BOOL CMainDlg::OnInitDialog() {
   lifecycle_->Start();
   // A Modern Standby PC may resume without PBT_APMRESUMEAUTOMATIC: the screen waking tells.
   displayNotification_ = RegisterDisplayNotification(hwnd_);
-  lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_));
+  lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_), ReadLanguage(*settings_));
   autostart_.Refresh();
   if (options_.openSettings) ::PostMessageW(hwnd_, ShowFirstCopyMessage(), ShowSettingsRequest, 0);
   return TRUE;
@@ -312,7 +309,7 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
       RECT desktop;
       ::GetWindowRect(::GetDesktopWindow(), &desktop);
       ::SetForegroundWindow(hwnd_);
-      if (HMENU menu = ::LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAY_MENU))) {
+      if (HMENU menu = LoadLanguageMenu(IDR_TRAY_MENU)) {
         // Checked while the logon task starts this copy, as last read; a fresh read starts
         // now for the next time (the task may be changed from the command line or the Task
         // Scheduler's own window).
@@ -367,7 +364,7 @@ void CMainDlg::OnClose() {
   // which is ignored.
   ::PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(hwnd_, IDCANCEL)));
-  switch (::MessageBoxW(hwnd_, QuitPrompt, appTitle_.c_str(), MB_YESNOCANCEL)) {
+  switch (::MessageBoxW(hwnd_, Widen(Text(TextId::QuitPrompt)).c_str(), appTitle_.c_str(), MB_YESNOCANCEL)) {
     case IDYES: EndDialog(0); break;
     case IDNO: HideToTray(); break;
   }

@@ -9,6 +9,8 @@
 #include <commctrl.h>
 
 #include "app/DialogLayer_win32.h"
+#include "base/AsciiText.h"
+#include "base/Texts.h"
 #include "base/WideText.h"
 #include "input/KeyChordText.h"
 #include "input/KeyInjector.h"
@@ -21,20 +23,17 @@
 namespace tavrel {
 namespace {
 
-constexpr wchar_t Title[] = L"Tavrel の設定";
-constexpr wchar_t MissingPort[] = L"%ls (見つかりません)";
-constexpr wchar_t MissingPortNote[] = L"%ls は見つかりません";
-constexpr wchar_t IntRangeMessage[] = L"%d から %d までの整数を入力してください。";
-constexpr wchar_t FactorRangeMessage[] = L"0 より大きく 10 以下の数を入力してください (例: 1.025)。";
-constexpr wchar_t PortNameMessage[] = L"ポート名には半角の英数字だけを使ってください (例: COM3)。";
-constexpr wchar_t ChangedOnDiskMessage[] =
-    L"設定ファイルがこのウインドウを開いた後に変更されました。\r\n"
-    L"ファイルを読み込み直しますか？ (いいえで編集を続けます。保存はしていません)";
-constexpr wchar_t SaveFailedMessage[] = L"設定ファイルに書き込めませんでした。ファイルは元のままです。";
-constexpr wchar_t RestartNotice[] = L"保存しました。再起動すると有効になる設定: %ls";
-constexpr wchar_t CloseText[] = L"閉じる";
-constexpr wchar_t NoHibernation[] = L"(この PC では使えません)";
-constexpr wchar_t NoSleep[] = L"(この PC では使えません)";
+// A text of the table as the wide text the window's calls take.
+std::wstring WideText(TextId id) { return Widen(Text(id)); }
+
+// The language field's items: auto (and a value the program does not know, which counts as
+// auto), ja, en.
+constexpr const char* LanguageValues[] = {"auto", "ja", "en"};
+int LanguageItem(const std::string& value) {
+  LanguageChoice choice = ChooseLanguage(value, true);
+  if (!choice.known || SameName(Trim(value), "auto")) return 0;
+  return choice.language == Language::Japanese ? 1 : 2;
+}
 
 // What the settings file held when the window read it.
 struct Loaded {
@@ -155,7 +154,7 @@ class CSettingsDlg : public CModalDialog {
   void ShowPowerCapabilities();
   // Refuses the field with a message: the focus goes to it, its text selected.
   void Refuse(int id, const wchar_t* message) {
-    ::MessageBoxW(hwnd_, message, Title, MB_OK | MB_ICONWARNING);
+    ::MessageBoxW(hwnd_, message, WideText(TextId::SettingsTitle).c_str(), MB_OK | MB_ICONWARNING);
     ::SetFocus(Item(id));
     ::SendMessageW(Item(id), EM_SETSEL, 0, -1);
   }
@@ -166,7 +165,7 @@ class CSettingsDlg : public CModalDialog {
     while (end && (*end == L' ' || *end == L'\t')) ++end;
     if (text.empty() || !end || *end != 0 || value < low || value > high) {
       wchar_t message[160];
-      std::swprintf(message, 160, IntRangeMessage, low, high);
+      std::swprintf(message, 160, WideText(TextId::IntRangeMessage).c_str(), low, high);
       Refuse(id, message);
       return std::nullopt;
     }
@@ -180,7 +179,7 @@ class CSettingsDlg : public CModalDialog {
                  text.find('.') == text.rfind('.');
     double value = plain ? TextToDouble(text) : 0.0;
     if (!plain || !(value > 0.0 && value <= 10.0)) {
-      Refuse(id, FactorRangeMessage);
+      Refuse(id, WideText(TextId::FactorRangeMessage).c_str());
       return std::nullopt;
     }
     return text;
@@ -188,7 +187,8 @@ class CSettingsDlg : public CModalDialog {
   std::optional<std::string> PortField(int id) {
     std::wstring name = PortName(Text(id));
     if (!IsPlainName(name)) {
-      ::MessageBoxW(hwnd_, PortNameMessage, Title, MB_OK | MB_ICONWARNING);
+      ::MessageBoxW(hwnd_, WideText(TextId::PortNameMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                    MB_OK | MB_ICONWARNING);
       ::SetFocus(Item(id));
       return std::nullopt;
     }
@@ -217,9 +217,9 @@ void CSettingsDlg::FillPorts(int id, const std::string& current, std::wstring& m
   }
   if (!present) {
     wchar_t item[300];
-    std::swprintf(item, 300, MissingPort, name.c_str());
+    std::swprintf(item, 300, WideText(TextId::PortMissingItem).c_str(), name.c_str());
     ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    std::swprintf(item, 300, MissingPortNote, name.c_str());
+    std::swprintf(item, 300, WideText(TextId::PortMissingNote).c_str(), name.c_str());
     missing += missing.empty() ? item : std::wstring(L", ") + item;
   }
   ::SetWindowTextW(box, name.c_str());
@@ -254,6 +254,11 @@ void CSettingsDlg::Fill(Loaded loaded) {
   SetText(IDC_SET_BACK_BTN, Widen(KeyChordText(backCode_)));
   ::CheckDlgButton(hwnd_, IDC_SET_BT_AUTH, c.btAuthenticate > 0 ? BST_CHECKED : BST_UNCHECKED);
   ::CheckDlgButton(hwnd_, IDC_SET_DIAG_LOG, c.diagLog > 0 ? BST_CHECKED : BST_UNCHECKED);
+  HWND language = Item(IDC_SET_LANGUAGE);
+  ::SendMessageW(language, CB_RESETCONTENT, 0, 0);
+  for (TextId item : {TextId::LanguageAuto, TextId::LanguageJapanese, TextId::LanguageEnglish})
+    ::SendMessageW(language, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(item).c_str()));
+  ::SendMessageW(language, CB_SETCURSEL, LanguageItem(c.language), 0);
 }
 
 void CSettingsDlg::ShowPowerCapabilities() {
@@ -263,11 +268,11 @@ void CSettingsDlg::ShowPowerCapabilities() {
   std::string why;
   if (!CapabilitiesHaveAction(caps, 2, why)) {
     ::EnableWindow(Item(IDC_SET_POWER_HIBERNATE), FALSE);
-    SetText(IDC_SET_HIBERNATE_WHY, NoHibernation);
+    SetText(IDC_SET_HIBERNATE_WHY, WideText(TextId::NoHibernation).c_str());
   }
   if (!CapabilitiesHaveAction(caps, 3, why)) {
     ::EnableWindow(Item(IDC_SET_POWER_SLEEP), FALSE);
-    SetText(IDC_SET_SLEEP_WHY, NoSleep);
+    SetText(IDC_SET_SLEEP_WHY, WideText(TextId::NoSleep).c_str());
   }
 }
 
@@ -322,6 +327,9 @@ void CSettingsDlg::OnOK() {
     changes.push_back({"config", "back_btn", KeyChordCodeText(backCode_)});
   number("config", "bt_authenticate", c.btAuthenticate > 0, Checked(IDC_SET_BT_AUTH));
   number("config", "diag_log", c.diagLog > 0, Checked(IDC_SET_DIAG_LOG));
+  const int languageItem = static_cast<int>(::SendMessageW(Item(IDC_SET_LANGUAGE), CB_GETCURSEL, 0, 0));
+  if (languageItem >= 0 && languageItem <= 2 && languageItem != LanguageItem(c.language))
+    changes.push_back({"config", "language", LanguageValues[languageItem]});
   number("window", "left", c.window.left, *left);
   number("window", "top", c.window.top, *top);
   if (changes.empty()) {
@@ -331,11 +339,15 @@ void CSettingsDlg::OnOK() {
 
   switch (SaveSettings(*CreateSettingsFileSteps(), iniPath_, changes, &loaded_.bytes)) {
     case SaveResult::ChangedOnDisk:
-      if (::MessageBoxW(hwnd_, ChangedOnDiskMessage, Title, MB_YESNO | MB_ICONWARNING) == IDYES) {
+      if (::MessageBoxW(hwnd_, WideText(TextId::ChangedOnDiskMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                        MB_YESNO | MB_ICONWARNING) == IDYES) {
         Fill(LoadSettings(iniPath_));
       }
       return;
-    case SaveResult::Failed: ::MessageBoxW(hwnd_, SaveFailedMessage, Title, MB_OK | MB_ICONERROR); return;
+    case SaveResult::Failed:
+      ::MessageBoxW(hwnd_, WideText(TextId::SaveFailedMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
+      return;
     case SaveResult::Saved:
     case SaveResult::Unchanged: break;
   }
@@ -347,10 +359,10 @@ void CSettingsDlg::OnOK() {
   // Saved; some keys wait for a restart. The window stays, saying which, with the button.
   Fill(LoadSettings(iniPath_));
   wchar_t notice[400];
-  std::swprintf(notice, 400, RestartNotice, Widen(restartKeys).c_str());
+  std::swprintf(notice, 400, WideText(TextId::RestartNotice).c_str(), Widen(restartKeys).c_str());
   SetText(IDC_SET_NOTICE, notice);
   ::ShowWindow(Item(IDC_SET_RESTART), SW_SHOW);
-  SetText(IDCANCEL, CloseText);
+  SetText(IDCANCEL, WideText(TextId::CloseButton).c_str());
   ::SetFocus(Item(IDC_SET_RESTART));
 }
 

@@ -15,6 +15,7 @@
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
 #include "base/SystemLibrary_win32.h"
+#include "base/Texts.h"
 #include "base/WideText.h"
 #include "diag/SupportLogStart.h"
 #include "settings/DefaultSettings.h"
@@ -61,6 +62,9 @@ class CTavrel_host_winApp {
   BOOL InitInstance() {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    // The display language's texts for the commands, which read no settings file; the
+    // settings file's choice once it is known.
+    UseLanguage(ChooseLanguage("auto", DisplayLanguageIsJapanese()).language);
     if (options_.quit) {
       exitCode_ = QuitRunningCopies();
       return FALSE;
@@ -79,6 +83,7 @@ class CTavrel_host_winApp {
     RegisterApplicationRestart(L"", 0);
 
     std::string iniPath = ChooseSettingsPath(*CreateSettingsFolders());
+    UseLanguage(ChooseLanguage(ReadLanguage(*CreateSettingsStore(iniPath)), DisplayLanguageIsJapanese()).language);
     EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
 
     // Never freed: a thread that ends late may still write to it.

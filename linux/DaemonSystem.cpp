@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Texts.h"
 #include "bluetooth/BluezTransport.h"
 #include "input/Uinput.h"
 #include "power/SystemPower.h"
@@ -43,7 +44,7 @@ DaemonSystem CreateDaemonSystem(const DaemonChoices& choices, ServiceStatusPanel
                                                   if (!notice.empty() && said.empty())
                                                     WriteLogLine(log, "%s", notice.c_str());
                                                   if (notice.empty() && !said.empty())
-                                                    panel.Note("tavreld: input available");
+                                                    panel.Note(Text(TextId::DaemonInputAvailable));
                                                   said = notice;
                                                 });
   system.touch = system.input->Touch();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Texts.h"
 #include "base/testing/WaitUntil.h"
 #include "diag/testing/RecordingSupportLog.h"
 
@@ -94,13 +95,13 @@ TEST(DaemonSystem, InputFromTheMakerTheCallerHandsOver) {
       EXPECT_TRUE(system.touch->Inject(1, contacts));
       EXPECT_EQ(injected, 1);
       EXPECT_EQ(notifier.LastStatus().find("input unavailable"), std::string::npos) << notifier.LastStatus();
-      EXPECT_EQ(notifier.Printed("tavreld: input available"), c.failures > 0);
+      EXPECT_EQ(notifier.Printed(std::string(Text(TextId::DaemonInputAvailable))), c.failures > 0);
     } else {
       ASSERT_TRUE(WaitUntil([&] { return tries >= 4; }));
       EXPECT_FALSE(system.input->Available());
       EXPECT_FALSE(system.touch->Inject(1, contacts));
       EXPECT_NE(notifier.LastStatus().find(Unavailable), std::string::npos) << notifier.LastStatus();
-      EXPECT_FALSE(notifier.Printed("tavreld: input available"));
+      EXPECT_FALSE(notifier.Printed(std::string(Text(TextId::DaemonInputAvailable))));
     }
     system.input.reset();  // the retry ends with it
     // The log says it once per outage, however many tries.

@@ -16,6 +16,8 @@ tavreld=$1
 sim=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
+unset LC_ALL LC_MESSAGES
+export LANG=ja_JP.UTF-8  # the checks' language; tavreld reads the variable only
 py=/usr/bin/python3  # Debian's, which has python3-dbus and python3-gi
 
 tavrel_temp_work

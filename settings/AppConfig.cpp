@@ -50,6 +50,8 @@ int ReadDiagLog(SettingsStore& settings) { return settings.ReadInt(ConfigSection
 
 int ReadBtAuthenticate(SettingsStore& settings) { return settings.ReadInt(ConfigSection, "bt_authenticate", 1); }
 
+std::string ReadLanguage(SettingsStore& settings) { return settings.ReadText(ConfigSection, "language", "auto"); }
+
 AppConfig ReadAppConfig(SettingsStore& settings) {
   AppConfig config;
   config.window = ReadWindowPosition(settings);
@@ -58,6 +60,7 @@ AppConfig ReadAppConfig(SettingsStore& settings) {
   config.power = ReadPowerSettings(settings);
   config.diagLog = ReadDiagLog(settings);
   config.btAuthenticate = ReadBtAuthenticate(settings);
+  config.language = ReadLanguage(settings);
   return config;
 }
 

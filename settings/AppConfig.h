@@ -59,6 +59,9 @@ struct AppConfig {
   // [config] bt_authenticate: 1 (the default) lets only a car unit that authenticates with its
   // pairing key connect; 0 for a car unit that cannot. Not in the default text either.
   int btAuthenticate = 1;
+  // [config] language: auto (the default: Japanese where the display language is), ja or en.
+  // Not in the Windows default text either.
+  std::string language = "auto";
   bool operator==(const AppConfig&) const = default;
 };
 
@@ -68,7 +71,8 @@ NmeaSettings ReadNmeaSettings(SettingsStore& settings);
 PowerSettings ReadPowerSettings(SettingsStore& settings);
 int ReadDiagLog(SettingsStore& settings);
 int ReadBtAuthenticate(SettingsStore& settings);
-// All four groups, in the order the main dialog reads them, diag_log and bt_authenticate.
+std::string ReadLanguage(SettingsStore& settings);
+// All four groups, in the order the main dialog reads them, diag_log, bt_authenticate and language.
 AppConfig ReadAppConfig(SettingsStore& settings);
 
 // The only write: [window] top, then left. False when either could not be written.

@@ -32,6 +32,7 @@ std::vector<std::string> SettingsLines(const AppConfig& c) {
       config("back_btn", c.keys.backBtn),
       config("diag_log", std::to_string(c.diagLog)),
       config("bt_authenticate", std::to_string(c.btAuthenticate)),
+      config("language", c.language),
       window("top", c.window.top),
       window("left", c.window.left),
   };

@@ -10,6 +10,7 @@
 //                            press OK in a message box that stands in the way and Yes in the
 //                            quit prompt; prints "closed" once the window is gone
 //   text ID                  the text of control ID
+//   texts                    the main window's caption and every control's text, a line each
 //   wait-text ID TEXT SECS   wait until control ID shows TEXT (escaped as printed; a TEXT
 //                            ending in * matches every text that starts with the rest)
 //   visible [ID]             1 or 0: the main window, or control ID
@@ -53,14 +54,16 @@
 //                            for what Wine does not tell
 //   sleep MS
 //
-// The settings window ("Tavrel の設定"), which needs no main window; its control IDs also by
+// The settings window ("Tavrel の設定", "Tavrel settings"), which needs no main window; its control IDs also by
 // name: comm1Box, comm2Box, menuBox, backBox, leftBox, noticeText, restartButton, okButton,
-// cancelButton:
+// cancelButton, diagLogBox, languageBox:
 //   settings-wait SECONDS    wait until it is open; prints its caption
+//   settings-texts           its caption and every control's text, a line each
 //   settings-gone SECONDS    wait until it is closed
 //   settings-items ID        the items of drop-down box ID, one line each
 //   settings-text ID         the text of control ID
 //   settings-set ID TEXT     set the text of control ID
+//   settings-select ID N     select item N (from 0) of drop-down box ID
 //   settings-click ID        press button ID
 //   settings-check ID 0|1    clear or set check box ID
 //   settings-visible ID      1 or 0: control ID is visible
@@ -103,6 +106,7 @@ constexpr struct {
     {L"backBox", IDC_SET_BACK_BTN},      {L"leftBox", IDC_SET_LEFT},
     {L"noticeText", IDC_SET_NOTICE},     {L"restartButton", IDC_SET_RESTART},
     {L"diagLogBox", IDC_SET_DIAG_LOG},   {L"udpPortBox", IDC_SET_UDP_PORT},
+    {L"languageBox", IDC_SET_LANGUAGE},
 };
 
 // A control's id from its number or its name; 0 for neither.
@@ -164,13 +168,14 @@ HWND FindMainWindow() {
   return found;
 }
 
-// The settings window: a dialog captioned "Tavrel の設定" whose last control exists.
+// The settings window: a dialog captioned "Tavrel の設定" (in English "Tavrel settings") whose
+// last control exists.
 HWND FindSettingsWindow() {
   HWND found = nullptr;
   ::EnumWindows(
       [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel の設定" && ::GetDlgItem(w, IDCANCEL) &&
-            ::IsWindowVisible(w)) {
+        if (ClassName(w) == L"#32770" && (Text(w) == L"Tavrel の設定" || Text(w) == L"Tavrel settings") &&
+            ::GetDlgItem(w, IDCANCEL) && ::IsWindowVisible(w)) {
           *reinterpret_cast<HWND*>(out) = w;
           return FALSE;
         }
@@ -495,6 +500,19 @@ int wmain(int argc, wchar_t** argv) {
         PrintLine(RectText(r));
         continue;
       }
+      if (command == L"settings-texts") {
+        PrintLine(Escaped(Text(settings)));
+        ::EnumChildWindows(
+            settings,
+            [](HWND child, LPARAM) -> BOOL {
+              wchar_t text[512] = {};
+              ::SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+              PrintLine(Escaped(text));
+              return TRUE;
+            },
+            0);
+        continue;
+      }
       HWND item = control(settings);
       if (!item) return Fail("no such control in the settings window");
       if (command == L"settings-items") {
@@ -513,6 +531,9 @@ int wmain(int argc, wchar_t** argv) {
       } else if (command == L"settings-set") {
         std::wstring text = next();
         ::SendMessageW(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      } else if (command == L"settings-select") {
+        int index = static_cast<int>(number());
+        ::SendMessageW(item, CB_SETCURSEL, index, 0);
       } else if (command == L"settings-check") {
         ::SendMessageW(item, BM_SETCHECK, number() != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
       } else if (command == L"settings-visible") {
@@ -533,7 +554,17 @@ int wmain(int argc, wchar_t** argv) {
     } else {
       HWND window = main();
       if (!window) return Fail("no main window");
-      if (command == L"text") {
+      if (command == L"texts") {
+        // The caption and every control's text, one line each.
+        PrintLine(Escaped(Text(window)));
+        ::EnumChildWindows(
+            window,
+            [](HWND child, LPARAM) -> BOOL {
+              PrintLine(Escaped(Text(child)));
+              return TRUE;
+            },
+            0);
+      } else if (command == L"text") {
         HWND item = control(window);
         if (!item) return Fail("no such control");
         PrintLine(Escaped(Text(item)));
