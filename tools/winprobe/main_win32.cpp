@@ -40,6 +40,12 @@
 //                            pop-up menu
 //   about SECONDS            open the About box from the system menu, print its caption
 //                            and texts, and close it with OK
+//   about-open SECONDS       open the About box and leave it open; prints "about"
+//   prompt-open SECONDS      ask to close the main window and leave the quit prompt open;
+//                            prints "prompt"
+//   end-session closeapp|logoff  WM_QUERYENDSESSION to the main window, as Restart Manager
+//                            (ENDSESSION_CLOSEAPP) or a log-off sends it; prints its answer;
+//                            then WM_ENDSESSION with TRUE
 //   hold-mutex NAME          make the named mutex and hold it until the probe ends, as a
 //                            copy of Tavrel elsewhere would; prints "held"
 //   msgbox SECONDS           wait for a message box owned by the main window with an OK
@@ -625,6 +631,26 @@ int wmain(int argc, wchar_t** argv) {
         data.hWnd = window;
         data.uID = 1;
         PrintLine(::Shell_NotifyIconW(NIM_DELETE, &data) ? "1" : "0");
+      } else if (command == L"prompt-open") {
+        // The quit prompt, left open.
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        if (!WaitFor(number(), [&] { return FindOwnedDialog(window, IDYES) != nullptr; }))
+          return Fail("no quit prompt");
+        PrintLine("prompt");
+      } else if (command == L"about-open") {
+        // The About box, left open.
+        ::PostMessageW(window, WM_SYSCOMMAND, 0x10, 0);
+        if (!WaitFor(number(), [&] { return FindOwnedDialog(window, IDOK) != nullptr; })) return Fail("no About box");
+        PrintLine("about");
+      } else if (command == L"end-session") {
+        // As Restart Manager closes a program (closeapp), or as a log-off does: the query's
+        // answer, then the end.
+        LPARAM reason = next() == L"closeapp" ? ENDSESSION_CLOSEAPP : ENDSESSION_LOGOFF;
+        DWORD_PTR answer = 0;
+        if (!::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_ABORTIFHUNG, 10000, &answer))
+          return Fail("no answer to WM_QUERYENDSESSION");
+        PrintLine(std::to_string(answer));
+        ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 10000, nullptr);
       } else if (command == L"taskbar-created") {
         ::PostMessageW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
       } else if (command == L"power-resume") {
