@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include "app/DialogLayer_win32.h"
 #include "base/WideText.h"
@@ -71,17 +72,8 @@ LRESULT CALLBACK ChordBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       auto vk = static_cast<std::uint16_t>(wParam);
-      switch (vk) {
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-        case VK_LSHIFT:
-        case VK_RSHIFT:
-        case VK_LCONTROL:
-        case VK_RCONTROL:
-        case VK_LMENU:
-        case VK_RMENU: return 0;  // a modifier alone is no chord yet
-      }
+      // A modifier alone is no chord yet; VK_PROCESSKEY is a key the IME took, never a chord.
+      if (!IsChordKey(vk)) return 0;
       *code = (ctrl ? ChordCtrlBit : 0) | (alt ? ChordAltBit : 0) | (shift ? ChordShiftBit : 0) | vk;
       ::SetWindowTextW(box, Widen(KeyChordText(*code)).c_str());
       return 0;
@@ -121,6 +113,10 @@ class CSettingsDlg : public CModalDialog {
     CModalDialog::OnInitDialog();
     ::SetWindowSubclass(Item(IDC_SET_MENU_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&menuCode_));
     ::SetWindowSubclass(Item(IDC_SET_BACK_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&backCode_));
+    // With the Japanese IME on (as it mostly is here) letters and digits would reach the boxes
+    // as VK_PROCESSKEY: no input context for them, so they get the keys themselves.
+    ::ImmAssociateContextEx(Item(IDC_SET_MENU_BTN), nullptr, 0);
+    ::ImmAssociateContextEx(Item(IDC_SET_BACK_BTN), nullptr, 0);
     ports_ = ListSerialPorts();
     ShowPowerCapabilities();
     Fill(LoadSettings(iniPath_));

@@ -4,7 +4,8 @@
 # mark a missing named port; Cancel and an unchanged OK leave the file's bytes as they were; a
 # chord pressed in the MENU box reaches the file (that line alone changes) and the next menu
 # press of the car unit sends it at once (a key hook sees the new keys); a file edited by hand
-# while the window is open is not overwritten; a key that needs a restart is named, and
+# while the window is open is not overwritten; the IME is turned off for the two chord boxes
+# (the relay trace) and VK_PROCESSKEY records nothing; a key that needs a restart is named, and
 # "今すぐ再起動" starts a new copy after the old one has ended. A screenshot of the window is
 # left in the build folder for a person to look at.
 #
@@ -32,7 +33,9 @@ cp "$ini" "$tavrel_work/before.ini"
 same_bytes() { cmp -s "$ini" "$tavrel_work/before.ini"; }
 
 port=$(tavrel_free_port) || die "no free port"
-tavrel_start_program 400 "$tavrel" --link-tcp "$port"
+# The chord boxes' input context, seen in Wine's relay trace (Wine has no Japanese IME).
+tavrel_wine_setting Debug RelayInclude 'imm32.ImmAssociateContextEx'
+WINEDEBUG=+relay tavrel_start_program 400 "$tavrel" --link-tcp "$port"
 probe wait-window 60 >/dev/null || die "no main window"
 
 echo "== --settings: the running copy opens the window, the second start ends with 0"
@@ -70,6 +73,18 @@ same_bytes || fail "an unchanged OK rewrote the file"
 echo "== a chord pressed in the MENU box: the file's one line, and the next menu press sends it"
 timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
 probe settings-wait 30 >/dev/null || die "no settings window"
+# What a key typed with the IME on arrives as, VK_PROCESSKEY, is no chord key.
+chord_before=$(probe settings-text menuBox)
+probe settings-chord menuBox 229 >/dev/null || fail "VK_PROCESSKEY could not be pressed"
+expect "the MENU box after VK_PROCESSKEY" "$(probe sleep 500 settings-text menuBox)" "$chord_before"
+# The IME is off for both chord boxes, and for them alone.
+ime=$(grep -E '^[0-9a-f]+:Call imm32\.ImmAssociateContextEx\(' "$tavrel_work/tavrel.err")
+menu_box=$(probe settings-hwnd menuBox)
+back_box=$(probe settings-hwnd backBox)
+for box in "$menu_box" "$back_box"; do
+  grep -qE "ImmAssociateContextEx\(0*$box,0+,0+\)" <<<"$ime" || fail "the IME is not turned off for box $box: [$ime]"
+done
+expect "boxes whose IME is turned off" "$(grep -c . <<<"$ime")" 2
 probe settings-chord menuBox ctrl+alt+121 >/dev/null || fail "the chord could not be pressed"
 expect "the MENU box" "$(probe sleep 500 settings-text menuBox)" "Ctrl+Alt+F10"
 probe settings-click okButton settings-gone 10 >/dev/null || fail "OK did not close the window"

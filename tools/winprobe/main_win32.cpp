@@ -77,6 +77,8 @@
 //                            ctrl, alt and shift joined by '+' and a virtual key in decimal
 //                            last ("ctrl+alt+121" for Ctrl+Alt+F10)
 //   settings-rect            left top right bottom of the settings window
+//   settings-hwnd ID         the window handle of box ID, in hex
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
@@ -511,6 +513,10 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text.data()))));
           PrintLine(Escaped(text));
         }
+      } else if (command == L"settings-hwnd") {
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(item)));
+        PrintLine(handle);
       } else if (command == L"settings-text") {
         // WM_GETTEXT: GetWindowTextW of another process's control gives only its caption.
         wchar_t text[512] = {};
