@@ -347,7 +347,8 @@ void CSettingsDlg::OnOK() {
   SetText(IDC_SET_NOTICE, notice);
   ::ShowWindow(Item(IDC_SET_RESTART), SW_SHOW);
   SetText(IDCANCEL, CloseText);
-  ::SetFocus(Item(IDC_SET_RESTART));
+  // The focus and the default-button state (SetFocus alone leaves OK the default): Enter restarts.
+  ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_SET_RESTART)), TRUE);
 }
 
 std::wstring RegistryText(HKEY key, const wchar_t* name) {

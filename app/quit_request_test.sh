@@ -15,18 +15,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 tavrel_window_test 1024x768 tavrel.exe explorer.exe
 tavrel_ini '[config]' auto_power_off=0 diag_log=1
 
-# ended_within <seconds>: the program's exit code, "never" when it is still running then.
+# ended_within <seconds>: $ended is the program's exit code, "never" when it still runs then.
+# Read in this shell: a command substitution's subshell cannot wait for this shell's child.
+ended=
 ended_within() {
   local start=$SECONDS
   while tavrel_alive "$tavrel_exe_pid"; do
     if [ $((SECONDS - start)) -gt "$1" ]; then
-      echo never
+      ended=never
+      # Ended the user's way, so that the next case starts on its own.
+      probe quit 30 >/dev/null
+      wait "$tavrel_exe_pid"
       return
     fi
     sleep 0.2
   done
   wait "$tavrel_exe_pid"
-  echo $?
+  ended=$?
 }
 
 start() {
@@ -57,7 +62,8 @@ for what in nothing settings prompt about menu; do
   open_over_window "$what"
   timeout -k 5 90 wine "$tavrel" --quit >"$tavrel_work/quit.out" 2>&1 </dev/null
   expect "exit code of --quit ($what open)" "$?" 0
-  expect "the copy's exit code ($what open)" "$(ended_within 30)" 0
+  ended_within 30
+  expect "the copy's exit code ($what open)" "$ended" 0
 done
 
 for what in nothing settings prompt; do
@@ -65,7 +71,8 @@ for what in nothing settings prompt; do
   start
   open_over_window "$what"
   expect "the answer to WM_QUERYENDSESSION ($what open)" "$(probe end-session closeapp)" 1
-  expect "the copy's exit code after WM_ENDSESSION ($what open)" "$(ended_within 30)" 0
+  ended_within 30
+  expect "the copy's exit code after WM_ENDSESSION ($what open)" "$ended" 0
 done
 
 grep -q 'quit request: not listened to' "$ini_dir/tavrel.log" && fail "a copy did not listen: $(grep 'quit request' "$ini_dir/tavrel.log")"

@@ -5,7 +5,8 @@
 # chord pressed in the MENU box reaches the file (that line alone changes) and the next menu
 # press of the car unit sends it at once (a key hook sees the new keys); a file edited by hand
 # while the window is open is not overwritten; the IME is turned off for the two chord boxes
-# (the relay trace) and VK_PROCESSKEY records nothing; a key that needs a restart is named, and
+# (the relay trace) and VK_PROCESSKEY records nothing; a key that needs a restart is named, the
+# restart button becomes the default button (Enter restarts), and
 # "今すぐ再起動" starts a new copy after the old one has ended. A screenshot of the window is
 # left in the build folder for a person to look at.
 #
@@ -121,8 +122,8 @@ expect "the left box after reloading" "$(probe settings-text leftBox)" 40
 
 echo "== a key that needs a restart: named, and 今すぐ再起動 starts a new copy"
 out=$(probe settings-check diagLogBox 1 settings-click okButton sleep 1000 settings-text noticeText \
-  settings-visible restartButton)
-expect_lines "after OK" "$out" "保存しました。再起動すると有効になる設定: diag_log" 1
+  settings-visible restartButton settings-default restartButton settings-default okButton)
+expect_lines "after OK" "$out" "保存しました。再起動すると有効になる設定: diag_log" 1 1 0
 expect "diag_log in the file" "$(tr -d '\r' <"$ini" | grep -c '^diag_log=1$')" 1
 old_pid=$tavrel_exe_pid
 probe settings-click restartButton >/dev/null

@@ -78,6 +78,7 @@
 //                            last ("ctrl+alt+121" for Ctrl+Alt+F10)
 //   settings-rect            left top right bottom of the settings window
 //   settings-hwnd ID         the window handle of box ID, in hex
+//   settings-default ID      1 when button ID is the default button (Enter), else 0
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -513,6 +514,10 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text.data()))));
           PrintLine(Escaped(text));
         }
+      } else if (command == L"settings-default") {
+        // 1 when box ID is the window's default button (what Enter presses), else 0.
+        LRESULT id = ::SendMessageW(settings, DM_GETDEFID, 0, 0);
+        PrintLine(HIWORD(id) == DC_HASDEFID && LOWORD(id) == ::GetDlgCtrlID(item) ? "1" : "0");
       } else if (command == L"settings-hwnd") {
         char handle[32];
         std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(item)));
