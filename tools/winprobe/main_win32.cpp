@@ -79,6 +79,10 @@
 //   settings-rect            left top right bottom of the settings window
 //   settings-hwnd ID         the window handle of box ID, in hex
 //   settings-default ID      1 when button ID is the default button (Enter), else 0
+//   settings-size ID         width and height of control ID
+//   settings-dpi ID DPI      WM_DPICHANGED for that DPI, as after a move to such a monitor,
+//                            with the window's rectangle grown from 96 DPI; prints it (ID:
+//                            any control, unused)
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -514,6 +518,32 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text.data()))));
           PrintLine(Escaped(text));
         }
+      } else if (command == L"settings-dpi") {
+        // WM_DPICHANGED as Windows sends it when the window moves to a monitor of that DPI
+        // (from 96): its rectangle in the window's own process, the window grown in proportion
+        // about its top left corner. Prints the rectangle suggested.
+        int dpi = static_cast<int>(number());
+        RECT r;
+        ::GetWindowRect(settings, &r);
+        RECT suggested = {r.left, r.top, r.left + ::MulDiv(r.right - r.left, dpi, 96),
+                          r.top + ::MulDiv(r.bottom - r.top, dpi, 96)};
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(settings, &pid);
+        HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+        void* remote = process ? ::VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+        if (!remote || !::WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr)) {
+          if (process) ::CloseHandle(process);
+          return Fail("no rectangle in the window's process");
+        }
+        ::SendMessageTimeoutW(settings, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                              SMTO_ABORTIFHUNG, 10000, nullptr);
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        ::CloseHandle(process);
+        PrintLine(RectText(suggested));
+      } else if (command == L"settings-size") {
+        RECT r;
+        ::GetWindowRect(item, &r);
+        PrintLine(std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
       } else if (command == L"settings-default") {
         // 1 when box ID is the window's default button (what Enter presses), else 0.
         LRESULT id = ::SendMessageW(settings, DM_GETDEFID, 0, 0);
