@@ -124,8 +124,10 @@ timeout 60 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
 WINEDEBUG=+relay timeout -k 5 120 wine "$program" --autostart on >"$tavrel_work/autostart.out" 2>"$tavrel_work/relay.err" </dev/null
 expect "exit code of --autostart on" "$?" 0
 timeout 60 wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 </dev/null
-# The program's own calls come from its image (return addresses 0x14xxxxxxx).
-first=$(grep -E '^[0-9a-f]+:Call ' "$tavrel_work/relay.err" | grep -E 'ret=14[0-9a-f]{7}$' | head -1)
+# The program's own calls come from its image (return addresses 0x14xxxxxxx) on its main thread:
+# Wine's own programs (explorer.exe, services), which the trace also holds, have their images there too.
+main_thread=$(grep -m1 -oE '^[0-9a-f]+:Call KERNEL32\.SetDefaultDllDirectories\(' "$tavrel_work/relay.err" | cut -d: -f1)
+first=$(grep -E "^${main_thread:-none}:Call " "$tavrel_work/relay.err" | grep -E 'ret=14[0-9a-f]{7}$' | head -1)
 [[ "$first" == *':Call KERNEL32.SetDefaultDllDirectories(00000800) ret='* ]] ||
   fail "the program's first call of these is not SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32): '$first'"
 [ -f "$task_file" ] || fail "the installed program registered no task"
