@@ -199,7 +199,8 @@ BOOL CMainDlg::OnInitDialog() {
   // An installer's "--quit" (as SYSTEM, from session 0) reaches this copy here, the idle
   // window of an old Windows included.
   std::string why;
-  if (!quitListener_.Start(hwnd_, QuitMessage, why)) WriteLogLine(log_, "quit request: not listened to: %s", why.c_str());
+  if (!quitListener_.Start(hwnd_, QuitMessage, why))
+    WriteLogLine(log_, "quit request: not listened to: %s", why.c_str());
 
   if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
     wchar_t aboutText[256] = {};

@@ -6,6 +6,8 @@
 #include <string>
 
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <tlhelp32.h>
 
 namespace tavrel {
@@ -35,6 +37,7 @@ std::wstring ThisProgram();
 // `program` (this one's by default) to end; the request is then taken back. The exit code: 0
 // when none runs any more (or none ran), 1 when one did not end in time, or could not be
 // asked or awaited.
-int QuitRunningCopies(DWORD waitMs = QuitWaitMs, const QuitCalls& calls = {}, const std::wstring& program = ThisProgram());
+int QuitRunningCopies(DWORD waitMs = QuitWaitMs, const QuitCalls& calls = {},
+                      const std::wstring& program = ThisProgram());
 
 }  // namespace tavrel

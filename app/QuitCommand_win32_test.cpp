@@ -96,22 +96,22 @@ BOOL WINAPI StandInClose(HANDLE handle) {
   return TRUE;
 }
 
-const QuitCalls StandIns{StandInOpenEvent, StandInSetEvent, StandInResetEvent,  StandInLastError, StandInSnapshot,
-                         StandInFirst,     StandInNext,     StandInOpenProcess, StandInImageName, StandInWait,
-                         StandInClose};
+const QuitCalls StandIns{StandInOpenEvent, StandInSetEvent, StandInResetEvent, StandInLastError,
+                         StandInSnapshot,  StandInFirst,    StandInNext,       StandInOpenProcess,
+                         StandInImageName, StandInWait,     StandInClose};
 
 TEST(QuitCommand, SetsTheRequestAndWaitsForEveryCopyOfTheInstalledProgram) {
   const DWORD self = ::GetCurrentProcessId();
   processes = {
       {4, L"System", nullptr},
-      {501, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"},           // the user's copy
-      {502, L"TAVREL.EXE", L"c:\\program files\\tavrel\\TAVREL.exe"},            // another session's
-      {503, L"tavrel.exe", L"C:\\Users\\u\\Downloads\\tavrel.exe"},              // not this program
-      {self, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"},           // "--quit" itself
+      {501, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"},   // the user's copy
+      {502, L"TAVREL.EXE", L"c:\\program files\\tavrel\\TAVREL.exe"},   // another session's
+      {503, L"tavrel.exe", L"C:\\Users\\u\\Downloads\\tavrel.exe"},     // not this program
+      {self, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"},  // "--quit" itself
       {504, L"explorer.exe", L"C:\\Windows\\explorer.exe"},
   };
-  const std::vector<std::string> asked = {"snapshot",   "open 501",   "open 502",   "open 503", "close 503",
-                                          "close 7000", "open event quit modify", "set 8000"};
+  const std::vector<std::string> asked = {
+      "snapshot", "open 501", "open 502", "open 503", "close 503", "close 7000", "open event quit modify", "set 8000"};
   struct Case {
     const char* what;
     DWORD waitResult;
@@ -143,14 +143,26 @@ TEST(QuitCommand, CopiesThatCannotBeAskedOrAwaited) {
     int exitCode;
     std::vector<std::string> calls;
   } cases[] = {
-      {"none runs", {{504, L"explorer.exe", L"C:\\Windows\\explorer.exe"}}, ERROR_FILE_NOT_FOUND, 0,
+      {"none runs",
+       {{504, L"explorer.exe", L"C:\\Windows\\explorer.exe"}},
+       ERROR_FILE_NOT_FOUND,
+       0,
        {"snapshot", "close 7000", "open event quit modify"}},
       // A copy still starting listens to nothing yet: it is awaited all the same.
-      {"no request yet", {{501, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"}}, ERROR_FILE_NOT_FOUND, 0,
+      {"no request yet",
+       {{501, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"}},
+       ERROR_FILE_NOT_FOUND,
+       0,
        {"snapshot", "open 501", "close 7000", "open event quit modify", "wait 501 all 5000", "close 501"}},
-      {"the request denied", {{501, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"}}, ERROR_ACCESS_DENIED, 1,
+      {"the request denied",
+       {{501, L"tavrel.exe", L"C:\\Program Files\\Tavrel\\tavrel.exe"}},
+       ERROR_ACCESS_DENIED,
+       1,
        {"snapshot", "open 501", "close 7000", "open event quit modify", "wait 501 all 5000", "close 501"}},
-      {"a copy that cannot be opened", {{501, L"tavrel.exe", nullptr}}, 0, 1,
+      {"a copy that cannot be opened",
+       {{501, L"tavrel.exe", nullptr}},
+       0,
+       1,
        {"snapshot", "open 501", "close 7000", "open event quit modify", "set 8000", "reset 8000", "close 8000"}},
   };
   for (const Case& c : cases) {

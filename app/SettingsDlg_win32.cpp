@@ -2,12 +2,12 @@
 
 #include <cwchar>
 #include <devguid.h>
+#include <imm.h>
 #include <optional>
 #include <setupapi.h>
 #include <vector>
 
 #include <commctrl.h>
-#include <imm.h>
 
 #include "app/DialogLayer_win32.h"
 #include "base/WideText.h"

@@ -96,9 +96,9 @@ bool OthersHold(const ComponentSecurity& level, ACCESS_MASK rights, bool realDes
 // One component opened as itself (a link is never followed), and its owner and DACL.
 ComponentSecurity ReadComponent(const std::wstring& path) {
   ComponentSecurity level;
-  HANDLE handle = ::CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr);
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return level;
   BY_HANDLE_FILE_INFORMATION information = {};
   if (::GetFileInformationByHandle(handle, &information) &&
@@ -137,7 +137,8 @@ ProgramPlace JudgePathSecurity(const std::vector<ComponentSecurity>& levels, boo
     if (!level.read || !level.descriptor || level.reparsePoint) return ProgramPlace::Unknown;
   }
   for (size_t i = 0; i < levels.size(); i++) {
-    if (OthersHold(levels[i], i < 2 ? ChangeRights : RenameRights, realDescriptors)) return ProgramPlace::WritableByOthers;
+    if (OthersHold(levels[i], i < 2 ? ChangeRights : RenameRights, realDescriptors))
+      return ProgramPlace::WritableByOthers;
   }
   return ProgramPlace::Protected;
 }

@@ -1,8 +1,7 @@
 #include "autostart/ProgramPlace_win32.h"
 
-#include <sddl.h>
-
 #include <cstddef>
+#include <sddl.h>
 #include <string>
 #include <vector>
 
@@ -144,11 +143,11 @@ TEST(ProgramPlace, TheWalkToTheRoot) {
       {"Users may delete what the folder holds", DefaultWith(1, L"O:BAD:(A;;0x40;;;BU)"), W},
       {"Users with generic write on the file", DefaultWith(0, L"O:BAD:(A;;GW;;;BU)"), W},
       {"the user's own SID may write the folder", DefaultWith(1, L"O:BAD:(A;;FA;;;BA)(A;;FW;;;" + me + L")"), W},
-      {"a stranger's SID may write the file",
-       DefaultWith(0, L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;S-1-5-21-1-2-3-1001)"), W},
+      {"a stranger's SID may write the file", DefaultWith(0, L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;S-1-5-21-1-2-3-1001)"), W},
       {"an object entry lets Users write the file", DefaultWith(0, ObjectEntry), W},
       {"a folder at the root of C: (Modify inherited by Authenticated Users)",
-       Walk{{DefaultFile, L"O:BAD:AI(A;ID;FA;;;BA)(A;ID;FA;;;SY)(A;ID;0x1301bf;;;AU)(A;ID;0x1200a9;;;BU)", DefaultRoot}},
+       Walk{
+           {DefaultFile, L"O:BAD:AI(A;ID;FA;;;BA)(A;ID;FA;;;SY)(A;ID;0x1301bf;;;AU)(A;ID;0x1200a9;;;BU)", DefaultRoot}},
        W},
       {"rights only children inherit", DefaultWith(1, L"O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;BU)"), P},
       {"a denied write is no grant", DefaultWith(1, L"O:BAD:(D;;FW;;;WD)(A;;FA;;;BA)"), P},
@@ -156,17 +155,35 @@ TEST(ProgramPlace, TheWalkToTheRoot) {
       {"others may read and run", DefaultWith(1, L"O:BAD:(A;;FA;;;BA)(A;;0x1200a9;;;" + me + L")"), P},
       // The folders above: no right to rename one, or to give oneself that right.
       {"the user may delete a folder above", DefaultWith(2, L"O:BAD:(A;;FA;;;BA)(A;;SD;;;" + me + L")"), W},
-      {"Authenticated Users may delete children of a folder above",
-       DefaultWith(2, L"O:BAD:(A;;FA;;;BA)(A;;0x40;;;AU)"), W},
+      {"Authenticated Users may delete children of a folder above", DefaultWith(2, L"O:BAD:(A;;FA;;;BA)(A;;0x40;;;AU)"),
+       W},
       {"Users may delete children of the root", DefaultWith(3, L"O:SYD:(A;;FA;;;BA)(A;;0x40;;;BU)"), W},
       {"Users may change a folder above's permissions", DefaultWith(2, L"O:BAD:(A;;FA;;;BA)(A;;WD;;;BU)"), W},
       {"Everyone with full control of the root", DefaultWith(3, L"O:SYD:(A;;FA;;;BA)(A;;FA;;;WD)"), W},
       {"Users may add files to a folder above", DefaultWith(2, L"O:BAD:(A;;FA;;;BA)(A;;0x6;;;BU)"), P},
       {"inherit-only delete on a folder above", DefaultWith(2, L"O:BAD:(A;;FA;;;BA)(A;OICIIO;SD;;;AU)"), P},
       // What the walk could not see through.
-      {"a junction on the way", [] { Walk w = DefaultWith(-1, L""); w.reparseAt = 2; return w; }(), U},
-      {"the file a link", [] { Walk w = DefaultWith(-1, L""); w.reparseAt = 0; return w; }(), U},
-      {"an unreadable root", [] { Walk w = DefaultWith(-1, L""); w.unreadableAt = 3; return w; }(), U},
+      {"a junction on the way",
+       [] {
+         Walk w = DefaultWith(-1, L"");
+         w.reparseAt = 2;
+         return w;
+       }(),
+       U},
+      {"the file a link",
+       [] {
+         Walk w = DefaultWith(-1, L"");
+         w.reparseAt = 0;
+         return w;
+       }(),
+       U},
+      {"an unreadable root",
+       [] {
+         Walk w = DefaultWith(-1, L"");
+         w.unreadableAt = 3;
+         return w;
+       }(),
+       U},
       {"no walk at all", Walk{{DefaultFile}}, U},
   };
   for (const Case& c : cases) {
@@ -190,8 +207,9 @@ TEST(ProgramPlace, TheWalkWithoutRealDescriptors) {
 
 TEST(ProgramPlace, PathComponentsUpToTheRoot) {
   using List = std::vector<std::wstring>;
-  EXPECT_EQ(PathComponents(L"C:\\Program Files\\Tavrel\\tavrel.exe"),
-            (List{L"C:\\Program Files\\Tavrel\\tavrel.exe", L"C:\\Program Files\\Tavrel", L"C:\\Program Files", L"C:\\"}));
+  EXPECT_EQ(
+      PathComponents(L"C:\\Program Files\\Tavrel\\tavrel.exe"),
+      (List{L"C:\\Program Files\\Tavrel\\tavrel.exe", L"C:\\Program Files\\Tavrel", L"C:\\Program Files", L"C:\\"}));
   EXPECT_EQ(PathComponents(L"D:\\tavrel.exe"), (List{L"D:\\tavrel.exe", L"D:\\"}));
   EXPECT_EQ(PathComponents(L"\\\\car-pc\\apps\\Tavrel\\tavrel.exe"),
             (List{L"\\\\car-pc\\apps\\Tavrel\\tavrel.exe", L"\\\\car-pc\\apps\\Tavrel", L"\\\\car-pc\\apps\\"}));

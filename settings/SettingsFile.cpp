@@ -78,7 +78,8 @@ std::string Utf8ToUtf16(std::string_view text, Utf16 order) {
     auto lead = static_cast<unsigned char>(text[i]);
     int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (int k = 1; k < length && i + k < text.size(); k++) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (int k = 1; k < length && i + k < text.size(); k++)
+      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     i += length;
     if (c >= 0x10000) {
       put(0xD800 + ((c - 0x10000) >> 10));

@@ -112,7 +112,8 @@ TEST(SettingsFile, AUtf16FileIsEditedAsUtf16) {
   } cases[] = {
       {"little-endian, a key changed",
        Utf16Le(u";\u8a2d\u5b9a \U0001F697\r\n[config]\r\nauto_power_off=0\r\n[window]\r\ntop=1\r\n"),
-       Utf16Le(u";\u8a2d\u5b9a \U0001F697\r\n[config]\r\nauto_power_off=2\r\n[window]\r\ntop=1\r\n"), SaveResult::Saved},
+       Utf16Le(u";\u8a2d\u5b9a \U0001F697\r\n[config]\r\nauto_power_off=2\r\n[window]\r\ntop=1\r\n"),
+       SaveResult::Saved},
       {"little-endian, a key added to its section", Utf16Le(u"[config]\r\ndiag_log=1\r\n"),
        Utf16Le(u"[config]\r\ndiag_log=1\r\nauto_power_off=2\r\n"), SaveResult::Saved},
       {"big-endian", Utf16Be(u"[config]\r\nauto_power_off=0\r\n"), Utf16Be(u"[config]\r\nauto_power_off=2\r\n"),
@@ -120,7 +121,8 @@ TEST(SettingsFile, AUtf16FileIsEditedAsUtf16) {
       {"unchanged", Utf16Le(u"[config]\r\nauto_power_off=2\r\n"), Utf16Le(u"[config]\r\nauto_power_off=2\r\n"),
        SaveResult::Unchanged},
       {"an odd length", Utf16Le(u"[config]\r\n") + "x", "", SaveResult::Failed},
-      {"a lone surrogate", Utf16Le(u"[config]\r\n;") + std::string("\x00\xD8", 2) + Utf16Le(u"\r\n").substr(2), "", SaveResult::Failed},
+      {"a lone surrogate", Utf16Le(u"[config]\r\n;") + std::string("\x00\xD8", 2) + Utf16Le(u"\r\n").substr(2), "",
+       SaveResult::Failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include "base/testing/WaitUntil.h"
 
@@ -76,7 +76,8 @@ TEST(NmeaPortWriterWin32, AWriteStuckInTheDriverIsCancelledAndTheNextWriterGetsT
 
   auto second = NmeaPortWriter::ForPort(driver, "COM9", ticks, [](const std::string&) {});
   second->Start();
-  ASSERT_TRUE(testing::WaitUntil([&] { return second->port() != NoPort; })) << "the next writer could not open the port";
+  ASSERT_TRUE(testing::WaitUntil([&] { return second->port() != NoPort; }))
+      << "the next writer could not open the port";
   second->Offer(pair.data(), static_cast<int>(pair.size()));
   EXPECT_TRUE(testing::WaitUntil([&] { return second->Counters().written == 1; }));
   EXPECT_TRUE(second->Stop(ticks.ToMs(20)));

@@ -530,7 +530,8 @@ int wmain(int argc, wchar_t** argv) {
         DWORD pid = 0;
         ::GetWindowThreadProcessId(settings, &pid);
         HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
-        void* remote = process ? ::VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+        void* remote =
+            process ? ::VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE) : nullptr;
         if (!remote || !::WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr)) {
           if (process) ::CloseHandle(process);
           return Fail("no rectangle in the window's process");
@@ -550,7 +551,8 @@ int wmain(int argc, wchar_t** argv) {
         PrintLine(HIWORD(id) == DC_HASDEFID && LOWORD(id) == ::GetDlgCtrlID(item) ? "1" : "0");
       } else if (command == L"settings-hwnd") {
         char handle[32];
-        std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(item)));
+        std::snprintf(handle, sizeof handle, "%llx",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(item)));
         PrintLine(handle);
       } else if (command == L"settings-text") {
         // WM_GETTEXT: GetWindowTextW of another process's control gives only its caption.
