@@ -37,6 +37,18 @@ WorkerStarter CountingWorkerStarter(LinkContext& context, NmeaWriter& nmea) {
   };
 }
 
+// The transport, and in the support log what it was made with: the authentication as the
+// transport has it, not as the settings file says.
+std::unique_ptr<HostTransport> MakeTransport(std::uint16_t linkTcpPort, bool btAuthenticate, SupportLog* log,
+                                             const LinkFactories& factories) {
+  if (linkTcpPort) {
+    WriteLogLine(log, "host: transport loopback TCP port %u", static_cast<unsigned>(linkTcpPort));
+    return factories.loopbackTransport(linkTcpPort);
+  }
+  WriteLogLine(log, "host: transport Bluetooth, authentication %s", btAuthenticate ? "on" : "off");
+  return factories.bluetoothTransport(btAuthenticate);
+}
+
 }  // namespace
 
 struct LinkWiring::Parts {
@@ -48,8 +60,7 @@ struct LinkWiring::Parts {
         log(log),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status, ticks, NmeaLines(log)),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
-        transport(linkTcpPort ? factories.loopbackTransport(linkTcpPort)
-                              : factories.bluetoothTransport(btAuthenticate)),
+        transport(MakeTransport(linkTcpPort, btAuthenticate, log, factories)),
         keepAwake(factories.keepAwake()),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
         host{flags,

@@ -10,7 +10,7 @@
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
 #include "app/PowerBroadcast_win32.h"
-#include "app/QuitCommand_win32.h"
+#include "app/QuitRequest_win32.h"
 #include "app/SettingsDlg_win32.h"
 #include "app/ShellOpen_win32.h"
 #include "app/SingleInstance_win32.h"
@@ -34,6 +34,11 @@ namespace {
 
 // Posted to the dialog when status texts are waiting in the mailbox.
 constexpr UINT StatusTextsMessage = WM_APP + 1;
+// Posted to the dialog to end the program (the machine-wide quit request, Windows closing the
+// program); wParam counts the rounds spent closing what is open over the window.
+constexpr UINT QuitMessage = WM_APP + 2;
+// Rounds of closing popups and menus before the dialog ends regardless.
+constexpr WPARAM QuitRounds = 20;
 
 // The application's title: the executable's file name without its extension.
 std::wstring ApplicationTitle() {
@@ -135,6 +140,7 @@ class CMainDlg : public CModalDialog, private WindowPart {
   void OnSavePosition();
   void OnOpenIni();
   void OnStatusTexts();
+  void OnQuit(WPARAM round);
 
   // Hides the window, but only while the notification-area icon is there to bring it back,
   // as the shell says now (it may have lost the icon without telling).
@@ -180,6 +186,7 @@ class CMainDlg : public CModalDialog, private WindowPart {
   std::unique_ptr<MainDialogLifecycle> lifecycle_;
   ResumeWatch resumeWatch_;
   HPOWERNOTIFY displayNotification_ = nullptr;
+  QuitListener quitListener_;
 };
 
 BOOL CMainDlg::OnInitDialog() {
@@ -189,6 +196,11 @@ BOOL CMainDlg::OnInitDialog() {
   shared.doorbell.Attach(hwnd_);
   MarkMainWindow(hwnd_);
   AllowShellMessages(hwnd_);
+  // An installer's "--quit" (as SYSTEM, from session 0) reaches this copy here, the idle
+  // window of an old Windows included.
+  std::string why;
+  if (!quitListener_.Start(hwnd_, QuitMessage, why))
+    WriteLogLine(log_, "quit request: not listened to: %s", why.c_str());
 
   if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
     ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
@@ -232,6 +244,13 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case TrayCallbackMessage: result = OnTrayNotify(wParam, lParam); return true;
     case WM_CLOSE: OnClose(); return true;
     case StatusTextsMessage: OnStatusTexts(); return true;
+    case QuitMessage: OnQuit(wParam); return true;
+    // Restart Manager (an installer with its full window, Windows Update) closes programs
+    // with these (ENDSESSION_CLOSEAPP); a log-off or shut-down sends them too.
+    case WM_QUERYENDSESSION: result = TRUE; return true;
+    case WM_ENDSESSION:
+      if (wParam) OnQuit(0);
+      return true;
     case WM_DISPLAYCHANGE: RetakeTouchTarget(); return false;
     case WM_POWERBROADCAST:
       OnPowerBroadcast(wParam, lParam);
@@ -256,10 +275,6 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
   }
   if (message == ShowFirstCopyMessage()) {
     OnShowFirstCopy(wParam);
-    return true;
-  }
-  if (message == QuitCopyMessage()) {  // "tavrel.exe --quit", as from an installer: Yes in the quit prompt
-    EndDialog(0);
     return true;
   }
   return false;
@@ -287,6 +302,7 @@ bool CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnDestroy() {
+  quitListener_.Stop();
   if (displayNotification_) ::UnregisterPowerSettingNotification(displayNotification_);
   displayNotification_ = nullptr;
   if (lifecycle_) {
@@ -418,6 +434,31 @@ void CMainDlg::OnStatusTexts() {
     resumeButton_.ShowWindow(SW_HIDE);
   else if (showResume)
     resumeButton_.ShowWindow(SW_SHOW);
+}
+
+// Ends the program as Yes in the quit prompt does. EndDialog takes effect only once every
+// nested modal loop has ended (the settings window, the quit prompt, the About box, a menu),
+// so those are closed first, one a round, the request coming back after each.
+void CMainDlg::OnQuit(WPARAM round) {
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof gui;
+  bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) && (gui.flags & GUI_INMENUMODE);
+  if (inMenu) ::EndMenu();
+  HWND popup = ::GetLastActivePopup(hwnd_);
+  if ((inMenu || popup != hwnd_) && round < QuitRounds) {
+    if (popup != hwnd_) {
+      wchar_t className[16] = {};
+      ::GetClassNameW(popup, className, 16);
+      if (::lstrcmpW(className, L"#32770") == 0) {
+        ::EndDialog(popup, IDCANCEL);  // as Cancel, also where the box has no Cancel button
+      } else {
+        ::PostMessageW(popup, WM_CLOSE, 0, 0);
+      }
+    }
+    ::PostMessageW(hwnd_, QuitMessage, round + 1, 0);
+    return;
+  }
+  EndDialog(0);
 }
 
 void CMainDlg::AddTrayIcon() {

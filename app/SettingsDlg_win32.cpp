@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <devguid.h>
+#include <imm.h>
 #include <optional>
 #include <setupapi.h>
 #include <vector>
@@ -70,17 +71,8 @@ LRESULT CALLBACK ChordBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       auto vk = static_cast<std::uint16_t>(wParam);
-      switch (vk) {
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-        case VK_LSHIFT:
-        case VK_RSHIFT:
-        case VK_LCONTROL:
-        case VK_RCONTROL:
-        case VK_LMENU:
-        case VK_RMENU: return 0;  // a modifier alone is no chord yet
-      }
+      // A modifier alone is no chord yet; VK_PROCESSKEY is a key the IME took, never a chord.
+      if (!IsChordKey(vk)) return 0;
       *code = (ctrl ? ChordCtrlBit : 0) | (alt ? ChordAltBit : 0) | (shift ? ChordShiftBit : 0) | vk;
       ::SetWindowTextW(box, Widen(KeyChordText(*code)).c_str());
       return 0;
@@ -91,6 +83,20 @@ LRESULT CALLBACK ChordBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SYSCHAR: return 0;  // no menu, no beep
   }
   return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+// Whether Windows scales this window's dialog itself on a change of DPI: per-monitor v2
+// (Windows 10 1703 and later). Windows 8.1 and 10 before 1703 take the manifest's per-monitor
+// v1, and there the dialog must follow WM_DPICHANGED itself.
+bool WindowsScalesDialog(HWND window) {
+  using Context = HANDLE;
+  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  auto contextOf = reinterpret_cast<Context(WINAPI*)(HWND)>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto equal = reinterpret_cast<BOOL(WINAPI*)(Context, Context)>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
+  const auto perMonitorV2 = reinterpret_cast<Context>(static_cast<INT_PTR>(-4));
+  return contextOf && equal && equal(contextOf(window), perMonitorV2);
 }
 
 // The first word of a port box's text: an item reads "COM3  USB Serial Port (COM3)".
@@ -112,21 +118,37 @@ class CSettingsDlg : public CModalDialog {
  public:
   CSettingsDlg(HWND owner, const std::string& iniPath, const SettingsWindowHooks& hooks)
       : CModalDialog(IDD_SETTINGS, owner), iniPath_(iniPath), hooks_(hooks) {}
+  // After DoModal: the window and its controls, which used the font, are gone.
+  ~CSettingsDlg() override {
+    if (font_) ::DeleteObject(font_);
+  }
 
   bool RestartChosen() const { return restart_; }
 
  protected:
   BOOL OnInitDialog() override {
     CModalDialog::OnInitDialog();
+    // Laid out at the system DPI; a per-monitor v1 window is told of every change from here.
+    HDC screen = ::GetDC(nullptr);
+    dpi_ = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
     ::SetWindowSubclass(Item(IDC_SET_MENU_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&menuCode_));
     ::SetWindowSubclass(Item(IDC_SET_BACK_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&backCode_));
+    // With the Japanese IME on (as it mostly is here) letters and digits would reach the boxes
+    // as VK_PROCESSKEY: no input context for them, so they get the keys themselves.
+    ::ImmAssociateContextEx(Item(IDC_SET_MENU_BTN), nullptr, 0);
+    ::ImmAssociateContextEx(Item(IDC_SET_BACK_BTN), nullptr, 0);
     ports_ = ListSerialPorts();
     ShowPowerCapabilities();
     Fill(LoadSettings(iniPath_));
     return TRUE;
   }
 
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) override {
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) override {
+    if (message == WM_DPICHANGED && !WindowsScalesDialog(hwnd_)) {
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return true;
+    }
     if (message == WM_COMMAND && LOWORD(wParam) == IDC_SET_RESTART) {
       restart_ = true;
       EndDialog(IDCANCEL);
@@ -138,6 +160,34 @@ class CSettingsDlg : public CModalDialog {
   void OnOK() override;
 
  private:
+  // Moved to a monitor of another scaling (per-monitor v1): the suggested rectangle, every
+  // control moved and sized in proportion, and the font made anew for the new DPI.
+  void OnDpiChanged(int dpi, const RECT& suggested) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    HFONT current = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    LOGFONTW font = {};
+    if (current && ::GetObjectW(current, sizeof font, &font)) {
+      font.lfHeight = ::MulDiv(font.lfHeight, dpi, dpi_);
+      if (HFONT scaled = ::CreateFontIndirectW(&font)) {
+        if (font_) ::DeleteObject(font_);
+        font_ = scaled;
+      }
+    }
+    for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      RECT r;
+      ::GetWindowRect(child, &r);
+      ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+      ::SetWindowPos(child, nullptr, ::MulDiv(r.left, dpi, dpi_), ::MulDiv(r.top, dpi, dpi_),
+                     ::MulDiv(r.right - r.left, dpi, dpi_), ::MulDiv(r.bottom - r.top, dpi, dpi_),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      if (font_) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    if (font_) ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    dpi_ = dpi;
+    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
   HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
   std::wstring Text(int id) const {
     HWND item = Item(id);
@@ -202,6 +252,8 @@ class CSettingsDlg : public CModalDialog {
   std::uint32_t menuCode_ = 0;
   std::uint32_t backCode_ = 0;
   bool restart_ = false;
+  int dpi_ = 96;
+  HFONT font_ = nullptr;  // made for a new DPI; freed with the window
 };
 
 void CSettingsDlg::FillPorts(int id, const std::string& current, std::wstring& missing) {
@@ -363,7 +415,10 @@ void CSettingsDlg::OnOK() {
   SetText(IDC_SET_NOTICE, notice);
   ::ShowWindow(Item(IDC_SET_RESTART), SW_SHOW);
   SetText(IDCANCEL, WideText(TextId::CloseButton).c_str());
-  ::SetFocus(Item(IDC_SET_RESTART));
+  // The dialog's default button and the focus with its default-button state (SetFocus alone
+  // leaves OK the default): Enter restarts.
+  ::SendMessageW(hwnd_, DM_SETDEFID, IDC_SET_RESTART, 0);
+  ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_SET_RESTART)), TRUE);
 }
 
 std::wstring RegistryText(HKEY key, const wchar_t* name) {

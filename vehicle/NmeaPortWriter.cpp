@@ -194,7 +194,12 @@ void NmeaPortWriter::RequestStop() {
 
 bool NmeaPortWriter::Stop(int waitMs) {
   RequestStop();
-  return !thread_ || thread_->WaitFor(waitMs);
+  if (!thread_ || thread_->WaitFor(waitMs)) return true;
+  // A driver that ignores the write time-outs (an outgoing Bluetooth port while it connects)
+  // holds the thread in its write, and with it the port's exclusive handle, which would keep
+  // the next writer out: the write is cancelled, so the thread closes the port and ends.
+  thread_->CancelBlockingCall();
+  return thread_->WaitFor(waitMs);
 }
 
 const std::string& NmeaPortWriter::name() const { return state_->name; }

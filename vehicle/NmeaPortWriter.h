@@ -54,7 +54,8 @@ class NmeaPortWriter {
   void Offer(const char* pair, int length);
   // Raises the stop flag; the thread closes the output after at most one driver write slice.
   void RequestStop();
-  // RequestStop, then a wait of at most waitMs; true when the thread has ended.
+  // RequestStop, then a wait of at most waitMs; a thread still in its driver's write then has
+  // that write cancelled and is waited for as long again. True when the thread has ended.
   bool Stop(int waitMs);
 
   const std::string& name() const;

@@ -41,6 +41,12 @@
 //                            pop-up menu
 //   about SECONDS            open the About box from the system menu, print its caption
 //                            and texts, and close it with OK
+//   about-open SECONDS       open the About box and leave it open; prints "about"
+//   prompt-open SECONDS      ask to close the main window and leave the quit prompt open;
+//                            prints "prompt"
+//   end-session closeapp|logoff  WM_QUERYENDSESSION to the main window, as Restart Manager
+//                            (ENDSESSION_CLOSEAPP) or a log-off sends it; prints its answer;
+//                            then WM_ENDSESSION with TRUE
 //   hold-mutex NAME          make the named mutex and hold it until the probe ends, as a
 //                            copy of Tavrel elsewhere would; prints "held"
 //   msgbox SECONDS           wait for a message box owned by the main window with an OK
@@ -74,6 +80,13 @@
 //                            ctrl, alt and shift joined by '+' and a virtual key in decimal
 //                            last ("ctrl+alt+121" for Ctrl+Alt+F10)
 //   settings-rect            left top right bottom of the settings window
+//   settings-hwnd ID         the window handle of box ID, in hex
+//   settings-default ID      1 when button ID is the default button (Enter), else 0
+//   settings-size ID         width and height of control ID
+//   settings-dpi ID DPI      WM_DPICHANGED for that DPI, as after a move to such a monitor,
+//                            with the window's rectangle grown from 96 DPI; prints it (ID:
+//                            any control, unused)
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
@@ -523,6 +536,42 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text.data()))));
           PrintLine(Escaped(text));
         }
+      } else if (command == L"settings-dpi") {
+        // WM_DPICHANGED as Windows sends it when the window moves to a monitor of that DPI
+        // (from 96): its rectangle in the window's own process, the window grown in proportion
+        // about its top left corner. Prints the rectangle suggested.
+        int dpi = static_cast<int>(number());
+        RECT r;
+        ::GetWindowRect(settings, &r);
+        RECT suggested = {r.left, r.top, r.left + ::MulDiv(r.right - r.left, dpi, 96),
+                          r.top + ::MulDiv(r.bottom - r.top, dpi, 96)};
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(settings, &pid);
+        HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+        void* remote =
+            process ? ::VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+        if (!remote || !::WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr)) {
+          if (process) ::CloseHandle(process);
+          return Fail("no rectangle in the window's process");
+        }
+        ::SendMessageTimeoutW(settings, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                              SMTO_ABORTIFHUNG, 10000, nullptr);
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        ::CloseHandle(process);
+        PrintLine(RectText(suggested));
+      } else if (command == L"settings-size") {
+        RECT r;
+        ::GetWindowRect(item, &r);
+        PrintLine(std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+      } else if (command == L"settings-default") {
+        // 1 when box ID is the window's default button (what Enter presses), else 0.
+        LRESULT id = ::SendMessageW(settings, DM_GETDEFID, 0, 0);
+        PrintLine(HIWORD(id) == DC_HASDEFID && LOWORD(id) == ::GetDlgCtrlID(item) ? "1" : "0");
+      } else if (command == L"settings-hwnd") {
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%llx",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(item)));
+        PrintLine(handle);
       } else if (command == L"settings-text") {
         // WM_GETTEXT: GetWindowTextW of another process's control gives only its caption.
         wchar_t text[512] = {};
@@ -656,6 +705,26 @@ int wmain(int argc, wchar_t** argv) {
         data.hWnd = window;
         data.uID = 1;
         PrintLine(::Shell_NotifyIconW(NIM_DELETE, &data) ? "1" : "0");
+      } else if (command == L"prompt-open") {
+        // The quit prompt, left open.
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        if (!WaitFor(number(), [&] { return FindOwnedDialog(window, IDYES) != nullptr; }))
+          return Fail("no quit prompt");
+        PrintLine("prompt");
+      } else if (command == L"about-open") {
+        // The About box, left open.
+        ::PostMessageW(window, WM_SYSCOMMAND, 0x10, 0);
+        if (!WaitFor(number(), [&] { return FindOwnedDialog(window, IDOK) != nullptr; })) return Fail("no About box");
+        PrintLine("about");
+      } else if (command == L"end-session") {
+        // As Restart Manager closes a program (closeapp), or as a log-off does: the query's
+        // answer, then the end.
+        LPARAM reason = next() == L"closeapp" ? ENDSESSION_CLOSEAPP : ENDSESSION_LOGOFF;
+        DWORD_PTR answer = 0;
+        if (!::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_ABORTIFHUNG, 10000, &answer))
+          return Fail("no answer to WM_QUERYENDSESSION");
+        PrintLine(std::to_string(answer));
+        ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 10000, nullptr);
       } else if (command == L"taskbar-created") {
         ::PostMessageW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
       } else if (command == L"power-resume") {
