@@ -1,5 +1,7 @@
 #include "app/DialogLayer_win32.h"
 
+#include "base/Texts_win32.h"
+
 namespace tavrel {
 
 void CControl::SetWindowText(std::wstring_view text) {
@@ -26,7 +28,17 @@ void CDataExchange::Control(int id, CControl& control) {
 
 CModalDialog::CModalDialog(int templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
 
+HMENU LoadLanguageMenu(int menuId) {
+  if (const void* menu = FindLanguageResource(RT_MENU, menuId)) return ::LoadMenuIndirectW(menu);
+  return ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
+}
+
 INT_PTR CModalDialog::DoModal() {
+  // The template of the language in use; the system's choice only if there is none.
+  if (const void* dialog = FindLanguageResource(RT_DIALOG, templateId_)) {
+    return ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), static_cast<LPCDLGTEMPLATEW>(dialog), parent_,
+                                     DialogProc, reinterpret_cast<LPARAM>(this));
+  }
   return ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent_, DialogProc,
                            reinterpret_cast<LPARAM>(this));
 }

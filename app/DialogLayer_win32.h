@@ -36,7 +36,10 @@ class CDataExchange {
   HWND dialog_;
 };
 
-// A modal dialog built from a dialog template of the program's module.
+// A menu of the program's module in the language in use (base/Texts.h).
+HMENU LoadLanguageMenu(int menuId);
+
+// A modal dialog built from a dialog template of the program's module, in the language in use.
 class CModalDialog {
  public:
   explicit CModalDialog(int templateId, HWND parent = nullptr);

@@ -41,6 +41,18 @@ WorkerStarter CountingWorkerStarter(LinkContext& context, NmeaWriter& nmea, Last
   };
 }
 
+// The transport, and in the support log what it was made with: the authentication as the
+// transport has it, not as the settings file says.
+std::unique_ptr<HostTransport> MakeTransport(std::uint16_t linkTcpPort, bool btAuthenticate, SupportLog* log,
+                                             const LinkFactories& factories) {
+  if (linkTcpPort) {
+    WriteLogLine(log, "host: transport loopback TCP port %u", static_cast<unsigned>(linkTcpPort));
+    return factories.loopbackTransport(linkTcpPort);
+  }
+  WriteLogLine(log, "host: transport Bluetooth, authentication %s", btAuthenticate ? "on" : "off");
+  return factories.bluetoothTransport(btAuthenticate);
+}
+
 }  // namespace
 
 struct LinkWiring::Parts {
@@ -52,8 +64,7 @@ struct LinkWiring::Parts {
         log(log),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status, ticks, NmeaLines(log)),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
-        transport(linkTcpPort ? factories.loopbackTransport(linkTcpPort)
-                              : factories.bluetoothTransport(btAuthenticate)),
+        transport(MakeTransport(linkTcpPort, btAuthenticate, log, factories)),
         keepAwake(factories.keepAwake()),
         handsFree(*serviceControl, status, ticks, flags.hostRunning, log),
         host{flags,
@@ -119,12 +130,13 @@ void LinkWiring::LogTouchTarget(const char* why) {
 
 void LinkWiring::InitNmeaOutput(const NmeaSettings& s) {
   parts_->receive.nmea.InitNmeaOutput(parts_->receive.fix, s.nmeaSendComm1, s.nmeaSendComm2, s.positionRenewInterval,
-                                      s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust, s.nmeaTcpPort);
+                                      s.degreeRenewInterval, s.nsVectorAdjust, s.ewVectorAdjust, s.nmeaTcpPort,
+                                      s.nmeaUdpPort);
 }
 
 bool LinkWiring::RestartNmeaOutput(const NmeaSettings& s) {
   parts_->receive.nmea.StopWriters();
-  parts_->receive.nmea.StartWriters({s.nmeaSendComm1, s.nmeaSendComm2, s.nmeaTcpPort});
+  parts_->receive.nmea.StartWriters({s.nmeaSendComm1, s.nmeaSendComm2, s.nmeaTcpPort, s.nmeaUdpPort});
   return true;
 }
 

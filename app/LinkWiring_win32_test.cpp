@@ -15,6 +15,7 @@
 #include "base/testing/WaitUntil.h"
 #include "bluetooth/testing/FakeHostTransport.h"
 #include "bluetooth/testing/FakeWorkers.h"
+#include "diag/testing/RecordingSupportLog.h"
 
 namespace tavrel {
 namespace {
@@ -69,15 +70,18 @@ TEST(LinkWiring, TheTransportIsMadeWithTheAuthenticationSetting) {
     std::uint16_t port;
     bool authenticate;
     std::string made;
+    std::string logged;  // what it was made with, for whoever helps
   } cases[] = {
-      {0, true, "bluetooth, authenticated"},
-      {0, false, "bluetooth, not authenticated"},
-      {5000, true, "loopback 5000"},
+      {0, true, "bluetooth, authenticated", "host: transport Bluetooth, authentication on"},
+      {0, false, "bluetooth, not authenticated", "host: transport Bluetooth, authentication off"},
+      {5000, true, "loopback 5000", "host: transport loopback TCP port 5000"},
   };
   for (const Case& c : cases) {
     Wiring w;
-    LinkWiring link(w.flags, w.ticks, w.status, nullptr, c.port, c.authenticate, nullptr, w.factories);
+    testing::RecordingSupportLog supportLog;
+    LinkWiring link(w.flags, w.ticks, w.status, nullptr, c.port, c.authenticate, &supportLog, w.factories);
     EXPECT_EQ(w.made, std::vector<std::string>{c.made});
+    EXPECT_EQ(supportLog.Texts(), std::vector<std::string>{c.logged});
   }
 }
 

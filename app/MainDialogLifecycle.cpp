@@ -50,15 +50,18 @@ std::vector<std::string> MainDialogLifecycle::Reapply() {
   }
   NmeaSettings& a = inForce_.nmea;
   NmeaSettings& b = now.nmea;
-  // The ports and the TCP feed: their writers stop and start again with the new ones.
-  if (a.nmeaSendComm1 != b.nmeaSendComm1 || a.nmeaSendComm2 != b.nmeaSendComm2 || a.nmeaTcpPort != b.nmeaTcpPort) {
+  // The ports and the feeds: their writers stop and start again with the new ones.
+  if (a.nmeaSendComm1 != b.nmeaSendComm1 || a.nmeaSendComm2 != b.nmeaSendComm2 || a.nmeaTcpPort != b.nmeaTcpPort ||
+      a.nmeaUdpPort != b.nmeaUdpPort) {
     if (!link_.RestartNmeaOutput(b)) {
       if (a.nmeaSendComm1 != b.nmeaSendComm1) later.push_back("nmea_send_comm1");
       if (a.nmeaSendComm2 != b.nmeaSendComm2) later.push_back("nmea_send_comm2");
       if (a.nmeaTcpPort != b.nmeaTcpPort) later.push_back("nmea_tcp_port");
+      if (a.nmeaUdpPort != b.nmeaUdpPort) later.push_back("nmea_udp_port");
       b.nmeaSendComm1 = a.nmeaSendComm1;  // still the old outputs until the restart
       b.nmeaSendComm2 = a.nmeaSendComm2;
       b.nmeaTcpPort = a.nmeaTcpPort;
+      b.nmeaUdpPort = a.nmeaUdpPort;
     }
   }
   // The dead-reckoning settings: handed to the connection worker, whose fix holds them.
@@ -74,9 +77,11 @@ std::vector<std::string> MainDialogLifecycle::Reapply() {
   }
   if (now.btAuthenticate != inForce_.btAuthenticate) later.push_back("bt_authenticate");
   if (now.diagLog != inForce_.diagLog) later.push_back("diag_log");
+  if (now.language != inForce_.language) later.push_back("language");
   // What waits for a restart stays as it was, so that it is named again next time.
   now.btAuthenticate = inForce_.btAuthenticate;
   now.diagLog = inForce_.diagLog;
+  now.language = inForce_.language;
   inForce_ = now;
   return later;
 }

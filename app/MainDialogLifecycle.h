@@ -66,10 +66,12 @@ class MainDialogLifecycle {
   // from what is in force (window position, key chords, NMEA output, power watch, which
   // restarts) and returns the keys that take effect only at the next start.
   std::vector<std::string> Reapply();
-  // What start-up used outside this order: the support log and the Bluetooth authentication.
-  void NoteStartSettings(int diagLog, int btAuthenticate) {
+  // What start-up used outside this order: the support log, the Bluetooth authentication and
+  // the language.
+  void NoteStartSettings(int diagLog, int btAuthenticate, const std::string& language) {
     inForce_.diagLog = diagLog;
     inForce_.btAuthenticate = btAuthenticate;
+    inForce_.language = language;
   }
 
   bool Started() const { return started_; }

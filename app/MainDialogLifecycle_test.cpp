@@ -125,8 +125,8 @@ TEST(MainDialogLifecycle, EachGroupIsReadJustBeforeItsUserAndTheHostComesLast) {
               ElementsAre("tray add", "read left", "read top", "move 5000,-20", "read menu_btn", "read back_btn",
                           "input 0011001B 0111007B", "read nmea_send_comm1", "read nmea_send_comm2",
                           "read position_renew_interval", "read degree_renew_interval", "read ns_vector_adjust",
-                          "read ew_vector_adjust", "read nmea_tcp_port", "nmea [COM7][] 1 1", "read auto_power_off",
-                          "read auto_power_off_wait", "power watch 2 5", "host running=1"));
+                          "read ew_vector_adjust", "read nmea_tcp_port", "read nmea_udp_port", "nmea [COM7][] 1 1",
+                          "read auto_power_off", "read auto_power_off_wait", "power watch 2 5", "host running=1"));
   EXPECT_TRUE(f.run.PowerWatchStarted());
 
   f.run.Stop();
@@ -168,7 +168,7 @@ TEST(MainDialogLifecycle, ReapplyChangesOnlyWhatChanged) {
   const std::string start = "[config]\r\nnmea_send_comm1=COM7\r\nauto_power_off=1\r\n";
   Fixture f(start);
   f.run.Start();
-  f.run.NoteStartSettings(0, 1);
+  f.run.NoteStartSettings(0, 1, "auto");
   f.log.Take();
   auto unlogged = [&](const std::string& ini) {
     f.settings.file = FakeSettingsStore(ini);
@@ -211,17 +211,23 @@ TEST(MainDialogLifecycle, ReapplyChangesOnlyWhatChanged) {
       unlogged("[config]\r\nnmea_send_comm1=COM7\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\n[window]\r\nleft=40\r\n");
   EXPECT_THAT(events, ElementsAre("nmea restart [COM7]", "dead reckoning 1 1"));
   EXPECT_TRUE(later.empty());
+  // The UDP feed alone restarts the outputs too.
+  std::tie(events, later) = unlogged(
+      "[config]\r\nnmea_send_comm1=COM7\r\nnmea_udp_port=10110\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\n"
+      "[window]\r\nleft=40\r\n");
+  EXPECT_THAT(events, ElementsAre("nmea restart [COM7]"));
+  EXPECT_TRUE(later.empty());
 
-  // An output that cannot reopen now, and the two keys only a start reads.
+  // An output that cannot reopen now, and the three keys only a start reads.
   f.parts.nmeaRestarts = false;
   const std::string changed =
       "[config]\r\nnmea_send_comm1=COM8\r\nauto_power_off=0\r\nmenu_btn=0100007A\r\nbt_authenticate=0\r\n"
-      "diag_log=1\r\n[window]\r\nleft=40\r\n";
+      "diag_log=1\r\nlanguage=en\r\n[window]\r\nleft=40\r\n";
   std::tie(events, later) = unlogged(changed);
   EXPECT_THAT(events, ElementsAre("nmea restart [COM8]"));
-  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "bt_authenticate", "diag_log"));
+  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "nmea_udp_port", "bt_authenticate", "diag_log", "language"));
   std::tie(events, later) = unlogged(changed);
-  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "bt_authenticate", "diag_log"));
+  EXPECT_THAT(later, ElementsAre("nmea_send_comm1", "nmea_udp_port", "bt_authenticate", "diag_log", "language"));
 
   f.run.Stop();
 }

@@ -10,7 +10,7 @@
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
 #include "app/PowerBroadcast_win32.h"
-#include "app/QuitCommand_win32.h"
+#include "app/QuitRequest_win32.h"
 #include "app/SettingsDlg_win32.h"
 #include "app/ShellOpen_win32.h"
 #include "app/SingleInstance_win32.h"
@@ -20,6 +20,8 @@
 #include "autostart/AutostartStateCache.h"
 #include "autostart/LogonTaskXml.h"
 #include "base/SharedFlags.h"
+#include "base/Texts.h"
+#include "base/Texts_win32.h"
 #include "base/Ticks.h"
 #include "base/WideText.h"
 #include "check/LastLink.h"
@@ -31,10 +33,13 @@
 namespace tavrel {
 namespace {
 
-constexpr wchar_t VersionMessage[] = L"Windows 8以降のOSが必要です";
-constexpr wchar_t QuitPrompt[] = L"Tavrelを終了しますか？\r\n(いいえでタスクトレイにしまう)\r\n";
 // Posted to the dialog when status texts are waiting in the mailbox.
 constexpr UINT StatusTextsMessage = WM_APP + 1;
+// Posted to the dialog to end the program (the machine-wide quit request, Windows closing the
+// program); wParam counts the rounds spent closing what is open over the window.
+constexpr UINT QuitMessage = WM_APP + 2;
+// Rounds of closing popups and menus before the dialog ends regardless.
+constexpr WPARAM QuitRounds = 20;
 
 // The application's title: the executable's file name without its extension.
 std::wstring ApplicationTitle() {
@@ -136,6 +141,7 @@ class CMainDlg : public CModalDialog, private WindowPart {
   void OnSavePosition();
   void OnOpenIni();
   void OnStatusTexts();
+  void OnQuit(WPARAM round);
 
   // Hides the window, but only while the notification-area icon is there to bring it back,
   // as the shell says now (it may have lost the icon without telling).
@@ -181,6 +187,7 @@ class CMainDlg : public CModalDialog, private WindowPart {
   std::unique_ptr<MainDialogLifecycle> lifecycle_;
   ResumeWatch resumeWatch_;
   HPOWERNOTIFY displayNotification_ = nullptr;
+  QuitListener quitListener_;
 };
 
 BOOL CMainDlg::OnInitDialog() {
@@ -190,13 +197,15 @@ BOOL CMainDlg::OnInitDialog() {
   shared.doorbell.Attach(hwnd_);
   MarkMainWindow(hwnd_);
   AllowShellMessages(hwnd_);
+  // An installer's "--quit" (as SYSTEM, from session 0) reaches this copy here, the idle
+  // window of an old Windows included.
+  std::string why;
+  if (!quitListener_.Start(hwnd_, QuitMessage, why))
+    WriteLogLine(log_, "quit request: not listened to: %s", why.c_str());
 
   if (HMENU systemMenu = ::GetSystemMenu(hwnd_, FALSE)) {
-    wchar_t aboutText[256] = {};
-    if (::LoadStringW(instance_, IDS_ABOUTBOX, aboutText, 256) > 0) {
-      ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-      ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
-    }
+    ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, Widen(Text(TextId::AboutMenuItem)).c_str());
   }
 
   ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(windowIcon_));
@@ -204,7 +213,7 @@ BOOL CMainDlg::OnInitDialog() {
 
   if (!IsWindows8OrLater()) {
     // An idle window: no notification-area icon, no settings, no threads.
-    ::MessageBoxW(hwnd_, VersionMessage, appTitle_.c_str(), MB_OK);
+    ::MessageBoxW(hwnd_, Widen(Text(TextId::VersionMessage)).c_str(), appTitle_.c_str(), MB_OK);
     return FALSE;
   }
 
@@ -222,7 +231,7 @@ BOOL CMainDlg::OnInitDialog() {
   lifecycle_->Start();
   // A Modern Standby PC may resume without PBT_APMRESUMEAUTOMATIC: the screen waking tells.
   displayNotification_ = RegisterDisplayNotification(hwnd_);
-  lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_));
+  lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_), ReadLanguage(*settings_));
   autostart_.Refresh();
   if (options_.openSettings) ::PostMessageW(hwnd_, ShowFirstCopyMessage(), ShowSettingsRequest, 0);
   return TRUE;
@@ -237,6 +246,13 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case TrayCallbackMessage: result = OnTrayNotify(wParam, lParam); return true;
     case WM_CLOSE: OnClose(); return true;
     case StatusTextsMessage: OnStatusTexts(); return true;
+    case QuitMessage: OnQuit(wParam); return true;
+    // Restart Manager (an installer with its full window, Windows Update) closes programs
+    // with these (ENDSESSION_CLOSEAPP); a log-off or shut-down sends them too.
+    case WM_QUERYENDSESSION: result = TRUE; return true;
+    case WM_ENDSESSION:
+      if (wParam) OnQuit(0);
+      return true;
     case WM_DISPLAYCHANGE: RetakeTouchTarget(); return false;
     case WM_POWERBROADCAST:
       OnPowerBroadcast(wParam, lParam);
@@ -261,10 +277,6 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
   }
   if (message == ShowFirstCopyMessage()) {
     OnShowFirstCopy(wParam);
-    return true;
-  }
-  if (message == QuitCopyMessage()) {  // "tavrel.exe --quit", as from an installer: Yes in the quit prompt
-    EndDialog(0);
     return true;
   }
   return false;
@@ -292,6 +304,7 @@ bool CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnDestroy() {
+  quitListener_.Stop();
   if (displayNotification_) ::UnregisterPowerSettingNotification(displayNotification_);
   displayNotification_ = nullptr;
   if (lifecycle_) {
@@ -314,7 +327,7 @@ LRESULT CMainDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage) {
       RECT desktop;
       ::GetWindowRect(::GetDesktopWindow(), &desktop);
       ::SetForegroundWindow(hwnd_);
-      if (HMENU menu = ::LoadMenuW(instance_, MAKEINTRESOURCEW(IDR_TRAY_MENU))) {
+      if (HMENU menu = LoadLanguageMenu(IDR_TRAY_MENU)) {
         // Checked while the logon task starts this copy, as last read; a fresh read starts
         // now for the next time (the task may be changed from the command line or the Task
         // Scheduler's own window).
@@ -369,7 +382,7 @@ void CMainDlg::OnClose() {
   // which is ignored.
   ::PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(hwnd_, IDCANCEL)));
-  switch (::MessageBoxW(hwnd_, QuitPrompt, appTitle_.c_str(), MB_YESNOCANCEL)) {
+  switch (::MessageBoxW(hwnd_, Widen(Text(TextId::QuitPrompt)).c_str(), appTitle_.c_str(), MB_YESNOCANCEL)) {
     case IDYES: EndDialog(0); break;
     case IDNO: HideToTray(); break;
   }
@@ -423,6 +436,31 @@ void CMainDlg::OnStatusTexts() {
     resumeButton_.ShowWindow(SW_HIDE);
   else if (showResume)
     resumeButton_.ShowWindow(SW_SHOW);
+}
+
+// Ends the program as Yes in the quit prompt does. EndDialog takes effect only once every
+// nested modal loop has ended (the settings window, the quit prompt, the About box, a menu),
+// so those are closed first, one a round, the request coming back after each.
+void CMainDlg::OnQuit(WPARAM round) {
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof gui;
+  bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) && (gui.flags & GUI_INMENUMODE);
+  if (inMenu) ::EndMenu();
+  HWND popup = ::GetLastActivePopup(hwnd_);
+  if ((inMenu || popup != hwnd_) && round < QuitRounds) {
+    if (popup != hwnd_) {
+      wchar_t className[16] = {};
+      ::GetClassNameW(popup, className, 16);
+      if (::lstrcmpW(className, L"#32770") == 0) {
+        ::EndDialog(popup, IDCANCEL);  // as Cancel, also where the box has no Cancel button
+      } else {
+        ::PostMessageW(popup, WM_CLOSE, 0, 0);
+      }
+    }
+    ::PostMessageW(hwnd_, QuitMessage, round + 1, 0);
+    return;
+  }
+  EndDialog(0);
 }
 
 void CMainDlg::AddTrayIcon() {

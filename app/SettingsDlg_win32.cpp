@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <devguid.h>
+#include <imm.h>
 #include <optional>
 #include <setupapi.h>
 #include <vector>
@@ -9,6 +10,8 @@
 #include <commctrl.h>
 
 #include "app/DialogLayer_win32.h"
+#include "base/AsciiText.h"
+#include "base/Texts.h"
 #include "base/WideText.h"
 #include "input/KeyChordText.h"
 #include "input/KeyInjector.h"
@@ -21,20 +24,17 @@
 namespace tavrel {
 namespace {
 
-constexpr wchar_t Title[] = L"Tavrel の設定";
-constexpr wchar_t MissingPort[] = L"%ls (見つかりません)";
-constexpr wchar_t MissingPortNote[] = L"%ls は見つかりません";
-constexpr wchar_t IntRangeMessage[] = L"%d から %d までの整数を入力してください。";
-constexpr wchar_t FactorRangeMessage[] = L"0 より大きく 10 以下の数を入力してください (例: 1.025)。";
-constexpr wchar_t PortNameMessage[] = L"ポート名には半角の英数字だけを使ってください (例: COM3)。";
-constexpr wchar_t ChangedOnDiskMessage[] =
-    L"設定ファイルがこのウインドウを開いた後に変更されました。\r\n"
-    L"ファイルを読み込み直しますか？ (いいえで編集を続けます。保存はしていません)";
-constexpr wchar_t SaveFailedMessage[] = L"設定ファイルに書き込めませんでした。ファイルは元のままです。";
-constexpr wchar_t RestartNotice[] = L"保存しました。再起動すると有効になる設定: %ls";
-constexpr wchar_t CloseText[] = L"閉じる";
-constexpr wchar_t NoHibernation[] = L"(この PC では使えません)";
-constexpr wchar_t NoSleep[] = L"(この PC では使えません)";
+// A text of the table as the wide text the window's calls take.
+std::wstring WideText(TextId id) { return Widen(Text(id)); }
+
+// The language field's items: auto (and a value the program does not know, which counts as
+// auto), ja, en.
+constexpr const char* LanguageValues[] = {"auto", "ja", "en"};
+int LanguageItem(const std::string& value) {
+  LanguageChoice choice = ChooseLanguage(value, true);
+  if (!choice.known || SameName(Trim(value), "auto")) return 0;
+  return choice.language == Language::Japanese ? 1 : 2;
+}
 
 // What the settings file held when the window read it.
 struct Loaded {
@@ -71,17 +71,8 @@ LRESULT CALLBACK ChordBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       auto vk = static_cast<std::uint16_t>(wParam);
-      switch (vk) {
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-        case VK_LSHIFT:
-        case VK_RSHIFT:
-        case VK_LCONTROL:
-        case VK_RCONTROL:
-        case VK_LMENU:
-        case VK_RMENU: return 0;  // a modifier alone is no chord yet
-      }
+      // A modifier alone is no chord yet; VK_PROCESSKEY is a key the IME took, never a chord.
+      if (!IsChordKey(vk)) return 0;
       *code = (ctrl ? ChordCtrlBit : 0) | (alt ? ChordAltBit : 0) | (shift ? ChordShiftBit : 0) | vk;
       ::SetWindowTextW(box, Widen(KeyChordText(*code)).c_str());
       return 0;
@@ -92,6 +83,20 @@ LRESULT CALLBACK ChordBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     case WM_SYSCHAR: return 0;  // no menu, no beep
   }
   return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
+// Whether Windows scales this window's dialog itself on a change of DPI: per-monitor v2
+// (Windows 10 1703 and later). Windows 8.1 and 10 before 1703 take the manifest's per-monitor
+// v1, and there the dialog must follow WM_DPICHANGED itself.
+bool WindowsScalesDialog(HWND window) {
+  using Context = HANDLE;
+  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  auto contextOf = reinterpret_cast<Context(WINAPI*)(HWND)>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto equal = reinterpret_cast<BOOL(WINAPI*)(Context, Context)>(
+      reinterpret_cast<void*>(::GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
+  const auto perMonitorV2 = reinterpret_cast<Context>(static_cast<INT_PTR>(-4));
+  return contextOf && equal && equal(contextOf(window), perMonitorV2);
 }
 
 // The first word of a port box's text: an item reads "COM3  USB Serial Port (COM3)".
@@ -113,21 +118,37 @@ class CSettingsDlg : public CModalDialog {
  public:
   CSettingsDlg(HWND owner, const std::string& iniPath, const SettingsWindowHooks& hooks)
       : CModalDialog(IDD_SETTINGS, owner), iniPath_(iniPath), hooks_(hooks) {}
+  // After DoModal: the window and its controls, which used the font, are gone.
+  ~CSettingsDlg() override {
+    if (font_) ::DeleteObject(font_);
+  }
 
   bool RestartChosen() const { return restart_; }
 
  protected:
   BOOL OnInitDialog() override {
     CModalDialog::OnInitDialog();
+    // Laid out at the system DPI; a per-monitor v1 window is told of every change from here.
+    HDC screen = ::GetDC(nullptr);
+    dpi_ = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ::ReleaseDC(nullptr, screen);
     ::SetWindowSubclass(Item(IDC_SET_MENU_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&menuCode_));
     ::SetWindowSubclass(Item(IDC_SET_BACK_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&backCode_));
+    // With the Japanese IME on (as it mostly is here) letters and digits would reach the boxes
+    // as VK_PROCESSKEY: no input context for them, so they get the keys themselves.
+    ::ImmAssociateContextEx(Item(IDC_SET_MENU_BTN), nullptr, 0);
+    ::ImmAssociateContextEx(Item(IDC_SET_BACK_BTN), nullptr, 0);
     ports_ = ListSerialPorts();
     ShowPowerCapabilities();
     Fill(LoadSettings(iniPath_));
     return TRUE;
   }
 
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&) override {
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) override {
+    if (message == WM_DPICHANGED && !WindowsScalesDialog(hwnd_)) {
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return true;
+    }
     if (message == WM_COMMAND && LOWORD(wParam) == IDC_SET_RESTART) {
       restart_ = true;
       EndDialog(IDCANCEL);
@@ -139,6 +160,34 @@ class CSettingsDlg : public CModalDialog {
   void OnOK() override;
 
  private:
+  // Moved to a monitor of another scaling (per-monitor v1): the suggested rectangle, every
+  // control moved and sized in proportion, and the font made anew for the new DPI.
+  void OnDpiChanged(int dpi, const RECT& suggested) {
+    if (dpi <= 0 || dpi == dpi_) return;
+    HFONT current = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    LOGFONTW font = {};
+    if (current && ::GetObjectW(current, sizeof font, &font)) {
+      font.lfHeight = ::MulDiv(font.lfHeight, dpi, dpi_);
+      if (HFONT scaled = ::CreateFontIndirectW(&font)) {
+        if (font_) ::DeleteObject(font_);
+        font_ = scaled;
+      }
+    }
+    for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+      RECT r;
+      ::GetWindowRect(child, &r);
+      ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+      ::SetWindowPos(child, nullptr, ::MulDiv(r.left, dpi, dpi_), ::MulDiv(r.top, dpi, dpi_),
+                     ::MulDiv(r.right - r.left, dpi, dpi_), ::MulDiv(r.bottom - r.top, dpi, dpi_),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      if (font_) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    if (font_) ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    dpi_ = dpi;
+    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
   HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
   std::wstring Text(int id) const {
     HWND item = Item(id);
@@ -155,7 +204,7 @@ class CSettingsDlg : public CModalDialog {
   void ShowPowerCapabilities();
   // Refuses the field with a message: the focus goes to it, its text selected.
   void Refuse(int id, const wchar_t* message) {
-    ::MessageBoxW(hwnd_, message, Title, MB_OK | MB_ICONWARNING);
+    ::MessageBoxW(hwnd_, message, WideText(TextId::SettingsTitle).c_str(), MB_OK | MB_ICONWARNING);
     ::SetFocus(Item(id));
     ::SendMessageW(Item(id), EM_SETSEL, 0, -1);
   }
@@ -166,7 +215,7 @@ class CSettingsDlg : public CModalDialog {
     while (end && (*end == L' ' || *end == L'\t')) ++end;
     if (text.empty() || !end || *end != 0 || value < low || value > high) {
       wchar_t message[160];
-      std::swprintf(message, 160, IntRangeMessage, low, high);
+      std::swprintf(message, 160, WideText(TextId::IntRangeMessage).c_str(), low, high);
       Refuse(id, message);
       return std::nullopt;
     }
@@ -180,7 +229,7 @@ class CSettingsDlg : public CModalDialog {
                  text.find('.') == text.rfind('.');
     double value = plain ? TextToDouble(text) : 0.0;
     if (!plain || !(value > 0.0 && value <= 10.0)) {
-      Refuse(id, FactorRangeMessage);
+      Refuse(id, WideText(TextId::FactorRangeMessage).c_str());
       return std::nullopt;
     }
     return text;
@@ -188,7 +237,8 @@ class CSettingsDlg : public CModalDialog {
   std::optional<std::string> PortField(int id) {
     std::wstring name = PortName(Text(id));
     if (!IsPlainName(name)) {
-      ::MessageBoxW(hwnd_, PortNameMessage, Title, MB_OK | MB_ICONWARNING);
+      ::MessageBoxW(hwnd_, WideText(TextId::PortNameMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                    MB_OK | MB_ICONWARNING);
       ::SetFocus(Item(id));
       return std::nullopt;
     }
@@ -202,6 +252,8 @@ class CSettingsDlg : public CModalDialog {
   std::uint32_t menuCode_ = 0;
   std::uint32_t backCode_ = 0;
   bool restart_ = false;
+  int dpi_ = 96;
+  HFONT font_ = nullptr;  // made for a new DPI; freed with the window
 };
 
 void CSettingsDlg::FillPorts(int id, const std::string& current, std::wstring& missing) {
@@ -217,9 +269,9 @@ void CSettingsDlg::FillPorts(int id, const std::string& current, std::wstring& m
   }
   if (!present) {
     wchar_t item[300];
-    std::swprintf(item, 300, MissingPort, name.c_str());
+    std::swprintf(item, 300, WideText(TextId::PortMissingItem).c_str(), name.c_str());
     ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-    std::swprintf(item, 300, MissingPortNote, name.c_str());
+    std::swprintf(item, 300, WideText(TextId::PortMissingNote).c_str(), name.c_str());
     missing += missing.empty() ? item : std::wstring(L", ") + item;
   }
   ::SetWindowTextW(box, name.c_str());
@@ -237,6 +289,7 @@ void CSettingsDlg::Fill(Loaded loaded) {
   SetText(IDC_SET_NS_ADJUST, Widen(loaded_.nsText));
   SetText(IDC_SET_EW_ADJUST, Widen(loaded_.ewText));
   SetInt(IDC_SET_TCP_PORT, c.nmea.nmeaTcpPort);
+  SetInt(IDC_SET_UDP_PORT, c.nmea.nmeaUdpPort);
   SetInt(IDC_SET_LEFT, c.window.left);
   SetInt(IDC_SET_TOP, c.window.top);
   int mode = c.power.autoPowerOff;
@@ -253,6 +306,11 @@ void CSettingsDlg::Fill(Loaded loaded) {
   SetText(IDC_SET_BACK_BTN, Widen(KeyChordText(backCode_)));
   ::CheckDlgButton(hwnd_, IDC_SET_BT_AUTH, c.btAuthenticate > 0 ? BST_CHECKED : BST_UNCHECKED);
   ::CheckDlgButton(hwnd_, IDC_SET_DIAG_LOG, c.diagLog > 0 ? BST_CHECKED : BST_UNCHECKED);
+  HWND language = Item(IDC_SET_LANGUAGE);
+  ::SendMessageW(language, CB_RESETCONTENT, 0, 0);
+  for (TextId item : {TextId::LanguageAuto, TextId::LanguageJapanese, TextId::LanguageEnglish})
+    ::SendMessageW(language, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideText(item).c_str()));
+  ::SendMessageW(language, CB_SETCURSEL, LanguageItem(c.language), 0);
 }
 
 void CSettingsDlg::ShowPowerCapabilities() {
@@ -262,11 +320,11 @@ void CSettingsDlg::ShowPowerCapabilities() {
   std::string why;
   if (!CapabilitiesHaveAction(caps, 2, why)) {
     ::EnableWindow(Item(IDC_SET_POWER_HIBERNATE), FALSE);
-    SetText(IDC_SET_HIBERNATE_WHY, NoHibernation);
+    SetText(IDC_SET_HIBERNATE_WHY, WideText(TextId::NoHibernation).c_str());
   }
   if (!CapabilitiesHaveAction(caps, 3, why)) {
     ::EnableWindow(Item(IDC_SET_POWER_SLEEP), FALSE);
-    SetText(IDC_SET_SLEEP_WHY, NoSleep);
+    SetText(IDC_SET_SLEEP_WHY, WideText(TextId::NoSleep).c_str());
   }
 }
 
@@ -286,6 +344,8 @@ void CSettingsDlg::OnOK() {
   if (!ew) return;
   auto tcpPort = IntField(IDC_SET_TCP_PORT, 0, 65535);
   if (!tcpPort) return;
+  auto udpPort = IntField(IDC_SET_UDP_PORT, 0, 65535);
+  if (!udpPort) return;
   auto left = IntField(IDC_SET_LEFT, -9999, 32767);
   if (!left) return;
   auto top = IntField(IDC_SET_TOP, -9999, 32767);
@@ -308,6 +368,7 @@ void CSettingsDlg::OnOK() {
   text("ns_vector_adjust", loaded_.nsText, *ns);
   text("ew_vector_adjust", loaded_.ewText, *ew);
   number("config", "nmea_tcp_port", c.nmea.nmeaTcpPort, *tcpPort);
+  number("config", "nmea_udp_port", c.nmea.nmeaUdpPort, *udpPort);
   for (int mode = 0; mode <= 3; ++mode) {
     if (Checked(IDC_SET_POWER_NONE + mode)) number("config", "auto_power_off", c.power.autoPowerOff, mode);
   }
@@ -318,6 +379,9 @@ void CSettingsDlg::OnOK() {
     changes.push_back({"config", "back_btn", KeyChordCodeText(backCode_)});
   number("config", "bt_authenticate", c.btAuthenticate > 0, Checked(IDC_SET_BT_AUTH));
   number("config", "diag_log", c.diagLog > 0, Checked(IDC_SET_DIAG_LOG));
+  const int languageItem = static_cast<int>(::SendMessageW(Item(IDC_SET_LANGUAGE), CB_GETCURSEL, 0, 0));
+  if (languageItem >= 0 && languageItem <= 2 && languageItem != LanguageItem(c.language))
+    changes.push_back({"config", "language", LanguageValues[languageItem]});
   number("window", "left", c.window.left, *left);
   number("window", "top", c.window.top, *top);
   if (changes.empty()) {
@@ -327,11 +391,15 @@ void CSettingsDlg::OnOK() {
 
   switch (SaveSettings(*CreateSettingsFileSteps(), iniPath_, changes, &loaded_.bytes)) {
     case SaveResult::ChangedOnDisk:
-      if (::MessageBoxW(hwnd_, ChangedOnDiskMessage, Title, MB_YESNO | MB_ICONWARNING) == IDYES) {
+      if (::MessageBoxW(hwnd_, WideText(TextId::ChangedOnDiskMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                        MB_YESNO | MB_ICONWARNING) == IDYES) {
         Fill(LoadSettings(iniPath_));
       }
       return;
-    case SaveResult::Failed: ::MessageBoxW(hwnd_, SaveFailedMessage, Title, MB_OK | MB_ICONERROR); return;
+    case SaveResult::Failed:
+      ::MessageBoxW(hwnd_, WideText(TextId::SaveFailedMessage).c_str(), WideText(TextId::SettingsTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
+      return;
     case SaveResult::Saved:
     case SaveResult::Unchanged: break;
   }
@@ -343,11 +411,14 @@ void CSettingsDlg::OnOK() {
   // Saved; some keys wait for a restart. The window stays, saying which, with the button.
   Fill(LoadSettings(iniPath_));
   wchar_t notice[400];
-  std::swprintf(notice, 400, RestartNotice, Widen(restartKeys).c_str());
+  std::swprintf(notice, 400, WideText(TextId::RestartNotice).c_str(), Widen(restartKeys).c_str());
   SetText(IDC_SET_NOTICE, notice);
   ::ShowWindow(Item(IDC_SET_RESTART), SW_SHOW);
-  SetText(IDCANCEL, CloseText);
-  ::SetFocus(Item(IDC_SET_RESTART));
+  SetText(IDCANCEL, WideText(TextId::CloseButton).c_str());
+  // The dialog's default button and the focus with its default-button state (SetFocus alone
+  // leaves OK the default): Enter restarts.
+  ::SendMessageW(hwnd_, DM_SETDEFID, IDC_SET_RESTART, 0);
+  ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_SET_RESTART)), TRUE);
 }
 
 std::wstring RegistryText(HKEY key, const wchar_t* name) {

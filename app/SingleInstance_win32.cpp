@@ -1,5 +1,6 @@
 #include "app/SingleInstance_win32.h"
 
+#include "base/Texts.h"
 #include "base/WideText.h"
 
 namespace tavrel {
@@ -80,7 +81,7 @@ bool DeferToOtherCopy(WPARAM request, const InstanceCalls& calls) {
     case OtherCopy::None: return false;
     case OtherCopy::ThisSession: ShowFirstCopy(FirstWindowWaitMs, calls, request); return true;
     case OtherCopy::OtherSession:
-      calls.messageBox(nullptr, Widen(OtherSessionText).c_str(), L"Tavrel", MB_OK | MB_ICONINFORMATION);
+      calls.messageBox(nullptr, Widen(Text(TextId::OtherSession)).c_str(), L"Tavrel", MB_OK | MB_ICONINFORMATION);
       return true;
   }
   return true;

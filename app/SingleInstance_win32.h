@@ -11,8 +11,6 @@ namespace tavrel {
 // for its session, by which a second start tells where the first copy runs.
 inline constexpr wchar_t OneCopyMutexName[] = L"Global\\Tavrel.OneCopy";
 inline constexpr wchar_t SessionCopyMutexName[] = L"Local\\Tavrel.SessionCopy";
-// What a start in another session shows before it ends.
-inline constexpr char OtherSessionText[] = "Tavrelは別のユーザーのセッションで既に実行されています。";
 // The main window's property by which a second start finds it among the top-level windows.
 inline constexpr wchar_t MainWindowProperty[] = L"Tavrel.MainWindow";
 // How long a second start looks for the first copy's window, which may still be starting.

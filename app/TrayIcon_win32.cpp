@@ -1,7 +1,5 @@
 #include "app/TrayIcon_win32.h"
 
-#include "app/QuitCommand_win32.h"
-#include "app/SingleInstance_win32.h"
 #include "diag/SupportLog.h"
 
 namespace tavrel {
@@ -25,8 +23,6 @@ UINT TaskbarCreatedMessage() {
 
 void AllowShellMessages(HWND window, const ShellCalls& calls) {
   calls.changeWindowMessageFilterEx(window, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
-  calls.changeWindowMessageFilterEx(window, ShowFirstCopyMessage(), MSGFLT_ALLOW, nullptr);
-  calls.changeWindowMessageFilterEx(window, QuitCopyMessage(), MSGFLT_ALLOW, nullptr);
 }
 
 bool TrayIcon::Add(HWND window, HICON icon, SupportLog* log) {

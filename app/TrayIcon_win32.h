@@ -27,7 +27,9 @@ struct ShellCalls {
 
 // The program runs elevated, and Windows drops registered messages that a process of lower
 // integrity (Explorer) sends to an elevated window unless the window lets them through: so
-// "TaskbarCreated" and the second copy's message must be allowed, or the icon never comes back.
+// "TaskbarCreated" must be allowed, or the icon never comes back. It alone: the program's own
+// messages come from its own elevated copies, and letting them through would let any
+// unelevated program quit it or open its settings.
 void AllowShellMessages(HWND window, const ShellCalls& calls = {});
 
 // The icon as the shell has it. A failed add is never taken for an icon in place: at a logon

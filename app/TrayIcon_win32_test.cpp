@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/QuitCommand_win32.h"
-#include "app/SingleInstance_win32.h"
 #include "diag/testing/RecordingSupportLog.h"
 
 namespace tavrel {
@@ -87,15 +85,11 @@ const ShellCalls StandIns{StandInNotifyIcon, StandInFilter};
 const HWND Window = reinterpret_cast<HWND>(0x1234);
 const HICON Icon = reinterpret_cast<HICON>(0x5678);
 
-TEST(ShellMessages, TheShellsAndTheSecondCopysMessagesAreLetThroughToTheElevatedWindow) {
+TEST(ShellMessages, OnlyTheShellsMessageIsLetThroughToTheElevatedWindow) {
   filterCalls.clear();
   AllowShellMessages(Window, StandIns);
-  EXPECT_EQ(filterCalls, (std::vector<std::string>{
-                             "4660 " + std::to_string(TaskbarCreatedMessage()) + " 1 null",  // MSGFLT_ALLOW
-                             "4660 " + std::to_string(ShowFirstCopyMessage()) + " 1 null",
-                             // "tavrel.exe --quit" from an installer's custom action, not elevated
-                             "4660 " + std::to_string(QuitCopyMessage()) + " 1 null",
-                         }));
+  // MSGFLT_ALLOW for the shell's message alone: the second copy runs elevated, as this one does.
+  EXPECT_EQ(filterCalls, (std::vector<std::string>{"4660 " + std::to_string(TaskbarCreatedMessage()) + " 1 null"}));
 }
 
 TEST(TrayIcon, AnIconTheShellCouldNotTakeIsAddedWhenTheShellMakesItsArea) {

@@ -94,9 +94,12 @@ items=$(probe tray right menu-checks 10 3 menu-close)
 expect "marks with the task registered from the menu" "$(tr '\n' ' ' <<<"$items")" "1 0 0 "
 
 echo "== a copy elsewhere registers itself while this one runs: unchecked here, and picking registers this copy"
-mkdir -p "$tavrel_work/elsewhere"
-cp "$tavrel" "$tavrel_work/elsewhere/tavrel.exe"
-timeout -k 5 90 wine "$tavrel_work/elsewhere/tavrel.exe" --autostart on >"$tavrel_work/autostart.out" 2>&1 </dev/null
+# In the prefix's C:, not under /tmp: the trust check walks to the volume's root, and Wine shows
+# the world-writable /tmp as writable for Everyone.
+elsewhere="$WINEPREFIX/drive_c/elsewhere"
+mkdir -p "$elsewhere"
+cp "$tavrel" "$elsewhere/tavrel.exe"
+timeout -k 5 90 wine "$elsewhere/tavrel.exe" --autostart on >"$tavrel_work/autostart.out" 2>&1 </dev/null
 expect "exit code of on from a copy elsewhere while this one runs" "$?" 0
 # The mark is read ahead: the first opening shows the last state known and reads it afresh.
 probe tray right menu-checks 10 3 menu-close sleep 1000 >/dev/null

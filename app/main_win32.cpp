@@ -15,6 +15,7 @@
 #include "autostart/AutostartCommand.h"
 #include "autostart/LogonTaskXml.h"
 #include "base/SystemLibrary_win32.h"
+#include "base/Texts.h"
 #include "base/WideText.h"
 #include "check/CheckCommand.h"
 #include "check/CheckTexts.h"
@@ -65,6 +66,9 @@ class CTavrel_host_winApp {
   BOOL InitInstance() {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    // The display language's texts for the commands, which read no settings file; the
+    // settings file's choice once it is known.
+    UseLanguage(ChooseLanguage("auto", DisplayLanguageIsJapanese()).language);
     if (options_.quit) {
       exitCode_ = QuitRunningCopies();
       return FALSE;
@@ -87,6 +91,7 @@ class CTavrel_host_winApp {
     RegisterApplicationRestart(L"", 0);
 
     std::string iniPath = ChooseSettingsPath(*CreateSettingsFolders());
+    UseLanguage(ChooseLanguage(ReadLanguage(*CreateSettingsStore(iniPath)), DisplayLanguageIsJapanese()).language);
     EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
 
     // Never freed: a thread that ends late may still write to it.
@@ -118,12 +123,13 @@ class CTavrel_host_winApp {
     const bool usage = options_.checkOutMissing || options_.checkOut.empty();
     if (!usage) {
       const std::string iniPath = ChooseSettingsPath(*CreateSettingsFolders());
+      UseLanguage(ChooseLanguage(ReadLanguage(*CreateSettingsStore(iniPath)), DisplayLanguageIsJapanese()).language);
       code =
           WriteCheckReport(*files, options_.checkOut, CheckThisPc(iniPath, RunningCopy{AnyCopyRuns(), std::nullopt}));
     }
     if (code == CheckNotWritten && UserCanSeeMessages()) {
       const std::string text =
-          usage ? CheckText(CheckTextId::CheckUsage) : CheckText(CheckTextId::ReportNotWritten, {options_.checkOut});
+          usage ? CheckText(TextId::CheckUsage) : CheckText(TextId::CheckReportNotWritten, {options_.checkOut});
       ::MessageBoxW(nullptr, Widen(text).c_str(), L"Tavrel", MB_OK | MB_ICONERROR);
     }
     return code;

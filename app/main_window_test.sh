@@ -26,7 +26,7 @@ tavrel_ini '[config]' auto_power_off=0 diag_log=1 '[window]' left=123 top=77
 support_log="$ini_dir/tavrel.log"
 
 # The wiring of the calls that Wine runs without effect, seen in its relay trace of the first
-# program: the message filter for both registered messages, the console display notification,
+# program: the message filter for the shell's message alone, the console display notification,
 # and the execution state held for a link and cleared at its end.
 tavrel_wine_setting Debug RelayInclude \
   'user32.ChangeWindowMessageFilterEx;user32.RegisterPowerSettingNotification;kernel32.SetThreadExecutionState;kernelbase.SetThreadExecutionState'
@@ -144,11 +144,12 @@ grep -q "host closed the connection" "$tavrel_work/sim.out" || fail "the simulat
 echo "== the relay trace of the first program"
 relay=$(grep -iE '^[0-9a-f]+:Call (user32|kernel32|kernelbase)\.' "$tavrel_work/tavrel.out")
 grep -E 'ChangeWindowMessageFilterEx|RegisterPowerSettingNotification|SetThreadExecutionState' <<<"$relay" | head -20
-for name in TaskbarCreated Tavrel.ShowFirstCopy; do
-  id=$(probe message-id "$name")
-  grep -qE "ChangeWindowMessageFilterEx\([0-9a-f]+,0*$id,0*1," <<<"$relay" ||
-    fail "no message filter for $name ($id) on the window"
-done
+id=$(probe message-id TaskbarCreated)
+grep -qE "ChangeWindowMessageFilterEx\([0-9a-f]+,0*$id,0*1," <<<"$relay" ||
+  fail "no message filter for TaskbarCreated ($id) on the window"
+# The program's own messages come only from its own elevated copies: none passes UIPI.
+allowed=$(grep -oE 'ChangeWindowMessageFilterEx\([0-9a-f]+,[0-9a-f]+,0*1,' <<<"$relay" | grep -cvE ",0*$id,0*1,$")
+expect "messages other than TaskbarCreated let through" "$allowed" 0
 grep -qE 'RegisterPowerSettingNotification\([0-9a-f]*[1-9a-f][0-9a-f]*,[0-9a-f]+,0+\)' <<<"$relay" ||
   fail "no console display notification for the window"
 # ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED for the link, then ES_CONTINUOUS.

@@ -4,7 +4,10 @@
 # mark a missing named port; Cancel and an unchanged OK leave the file's bytes as they were; a
 # chord pressed in the MENU box reaches the file (that line alone changes) and the next menu
 # press of the car unit sends it at once (a key hook sees the new keys); a file edited by hand
-# while the window is open is not overwritten; a key that needs a restart is named, and
+# while the window is open is not overwritten; the IME is turned off for the two chord boxes
+# (the relay trace) and VK_PROCESSKEY records nothing; a key that needs a restart is named, the
+# restart button becomes the default button (Enter restarts), a change of DPI (per-monitor v1)
+# moves the window to the suggested rectangle and scales its controls, and
 # "今すぐ再起動" starts a new copy after the old one has ended. A screenshot of the window is
 # left in the build folder for a person to look at.
 #
@@ -32,7 +35,9 @@ cp "$ini" "$tavrel_work/before.ini"
 same_bytes() { cmp -s "$ini" "$tavrel_work/before.ini"; }
 
 port=$(tavrel_free_port) || die "no free port"
-tavrel_start_program 400 "$tavrel" --link-tcp "$port"
+# The chord boxes' input context, seen in Wine's relay trace (Wine has no Japanese IME).
+tavrel_wine_setting Debug RelayInclude 'imm32.ImmAssociateContextEx'
+WINEDEBUG=+relay tavrel_start_program 400 "$tavrel" --link-tcp "$port"
 probe wait-window 60 >/dev/null || die "no main window"
 
 echo "== --settings: the running copy opens the window, the second start ends with 0"
@@ -70,6 +75,17 @@ same_bytes || fail "an unchanged OK rewrote the file"
 echo "== a chord pressed in the MENU box: the file's one line, and the next menu press sends it"
 timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
 probe settings-wait 30 >/dev/null || die "no settings window"
+# What a key typed with the IME on arrives as, VK_PROCESSKEY, is no chord key.
+chord_before=$(probe settings-text menuBox)
+probe settings-chord menuBox 229 >/dev/null || fail "VK_PROCESSKEY could not be pressed"
+expect "the MENU box after VK_PROCESSKEY" "$(probe sleep 500 settings-text menuBox)" "$chord_before"
+# The IME is off for both chord boxes of this window (the program's own calls, from its image
+# at 0x14xxxxxxx; two for each time the window opened), and for nothing else.
+ime=$(grep -E '^[0-9a-f]+:Call imm32\.ImmAssociateContextEx\(' "$tavrel_work/tavrel.err" | grep -E 'ret=14[0-9a-f]{7}$' |
+  sed -E 's/.*ImmAssociateContextEx\(0*([0-9a-f]+),([0-9a-f]+),([0-9a-f]+)\).*/\1 \2 \3/')
+expect "the last two boxes whose IME is turned off" "$(tail -2 <<<"$ime" | sed -E 's/ 0+ 0+$/ off/' | paste -sd' ')" \
+  "$(probe settings-hwnd menuBox) off $(probe settings-hwnd backBox) off"
+expect "calls with other arguments" "$(grep -cvE ' 0+ 0+$' <<<"$ime")" 0
 probe settings-chord menuBox ctrl+alt+121 >/dev/null || fail "the chord could not be pressed"
 expect "the MENU box" "$(probe sleep 500 settings-text menuBox)" "Ctrl+Alt+F10"
 probe settings-click okButton settings-gone 10 >/dev/null || fail "OK did not close the window"
@@ -87,6 +103,13 @@ tavrel_wait 100 grep -q '^vk=79 .*up=1' "$tavrel_work/keys.txt"
 keys=$(grep '^vk=' "$tavrel_work/keys.txt" | sed -E 's/ scan=.*up=([01]).*/ up=\1/' | tr '\n' ' ')
 expect "the menu chord the key hook saw" "$keys" "vk=A4 up=0 vk=A2 up=0 vk=79 up=0 vk=79 up=1 vk=A2 up=1 vk=A4 up=1 "
 
+echo "== the UDP port box: its one line in the file"
+timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
+probe settings-wait 30 >/dev/null || die "no settings window"
+expect "the UDP port box of a file without the key" "$(probe settings-text udpPortBox)" 0
+probe settings-set udpPortBox 10110 settings-click okButton settings-gone 10 >/dev/null || fail "OK did not close the window"
+expect "nmea_udp_port in the file" "$(ini_value nmea_udp_port)" 10110
+
 echo "== edited by hand while the window is open: not overwritten, reloaded on Yes"
 timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
 probe settings-wait 30 >/dev/null || die "no settings window"
@@ -97,10 +120,19 @@ expect "the question" "$(sed -n 2p <<<"$out")" "設定ファイルがこのウ�
 cmp -s "$ini" "$tavrel_work/by-hand.ini" || fail "the file edited by hand was overwritten"
 expect "the left box after reloading" "$(probe settings-text leftBox)" 40
 
+echo "== WM_DPICHANGED (per-monitor v1: Windows 8.1, 10 before 1703): the suggested rectangle, the controls in proportion"
+read -r w96 h96 < <(probe settings-size okButton)
+suggested=$(probe settings-dpi okButton 144)
+expect "the window after a move to 144 DPI" "$(probe settings-rect)" "$suggested"
+read -r w144 h144 < <(probe settings-size okButton)
+expect "the OK button at 144 DPI" "$w144 $h144" "$((w96 * 3 / 2)) $((h96 * 3 / 2))"
+probe settings-dpi okButton 96 >/dev/null
+expect "the OK button back at 96 DPI" "$(probe settings-size okButton)" "$w96 $h96"
+
 echo "== a key that needs a restart: named, and 今すぐ再起動 starts a new copy"
 out=$(probe settings-check diagLogBox 1 settings-click okButton sleep 1000 settings-text noticeText \
-  settings-visible restartButton)
-expect_lines "after OK" "$out" "保存しました。再起動すると有効になる設定: diag_log" 1
+  settings-visible restartButton settings-default restartButton settings-default okButton)
+expect_lines "after OK" "$out" "保存しました。再起動すると有効になる設定: diag_log" 1 1 0
 expect "diag_log in the file" "$(tr -d '\r' <"$ini" | grep -c '^diag_log=1$')" 1
 old_pid=$tavrel_exe_pid
 probe settings-click restartButton >/dev/null

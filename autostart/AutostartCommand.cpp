@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/Texts.h"
+
 namespace tavrel {
 namespace {
 
@@ -12,13 +14,13 @@ bool IsAbsent(TaskStatus status) { return status == TaskNotFound || status == Ta
 
 const char* FailureReason(TaskStatus status) {
   switch (status) {
-    case TaskAccessDenied: return "管理者の権限がありません。";
+    case TaskAccessDenied: return TextFormat(TextId::TaskAccessDeniedReason);
     case TaskServiceNotRunning:
     case TaskNotConnected:
     case TaskServiceDisabled:
     case TaskClassNotRegistered:
-    case TaskRpcUnavailable: return "タスク スケジューラのサービスを利用できません。";
-    default: return "タスク スケジューラがエラーを返しました。";
+    case TaskRpcUnavailable: return TextFormat(TextId::TaskServiceReason);
+    default: return TextFormat(TextId::TaskErrorReason);
   }
 }
 
@@ -44,18 +46,14 @@ std::string CommandProgram(std::string_view command) {
 }  // namespace
 
 std::string UnprotectedPlaceMessage(ProgramPlace place) {
-  const char* why = nullptr;
+  TextId why = TextId::PlaceUnknown;
   switch (place) {
     case ProgramPlace::Protected: return {};
-    case ProgramPlace::InsideProfile:
-      why = "tavrel.exe がユーザーのフォルダー (デスクトップ、ダウンロード、ドキュメントなど) の中にあります。";
-      break;
-    case ProgramPlace::WritableByOthers: why = "tavrel.exe のフォルダーは、管理者でないユーザーも変更できます。"; break;
-    case ProgramPlace::Unknown: why = "tavrel.exe のフォルダーのアクセス許可を確認できません。"; break;
+    case ProgramPlace::InsideProfile: why = TextId::PlaceInsideProfile; break;
+    case ProgramPlace::WritableByOthers: why = TextId::PlaceWritableByOthers; break;
+    case ProgramPlace::Unknown: why = TextId::PlaceUnknown; break;
   }
-  return std::string(why) + "\r\n" +
-         "管理者の権限なしで置き換えられる場所からは、自動起動を登録できません。\r\n"
-         "インストーラー (MSI) で Program Files の Tavrel フォルダーにインストールし、そこから登録してください。";
+  return std::string(Text(why)) + "\r\n" + std::string(Text(TextId::PlaceRefused));
 }
 
 std::vector<std::string> ProgramPlaceLogLines(LogonTask& task) {
@@ -77,7 +75,7 @@ std::vector<std::string> ProgramPlaceLogLines(LogonTask& task) {
 std::string AutostartFailureMessage(bool on, TaskStatus status) {
   char code[24];
   std::snprintf(code, sizeof code, "(0x%08X)", static_cast<unsigned>(status));
-  return std::string(on ? "自動起動の登録に失敗しました。" : "自動起動の解除に失敗しました。") + "\r\n" +
+  return std::string(Text(on ? TextId::AutostartOnFailed : TextId::AutostartOffFailed)) + "\r\n" +
          FailureReason(status) + "\r\n" + code;
 }
 
@@ -115,7 +113,7 @@ AutostartOutcome RunAutostartCommand(AutostartRequest request, LogonTask& task) 
     case AutostartRequest::Off: return SetAutostart(task, request == AutostartRequest::On);
     case AutostartRequest::Invalid: break;
   }
-  return {2, AutostartUsage};
+  return {2, std::string(Text(TextId::AutostartUsage))};
 }
 
 AutostartOutcome SwitchAutostart(LogonTask& task, AutostartState shown) {

@@ -24,9 +24,6 @@ struct AutostartOutcome {
   std::string message;
 };
 
-inline constexpr char AutostartUsage[] =
-    "コマンドラインが正しくありません。\r\n使い方: tavrel.exe --autostart on または off";
-
 // What the logon task does for this copy of the program.
 enum class AutostartState {
   Off,        // no task, or the Task Scheduler cannot tell

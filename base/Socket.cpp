@@ -95,6 +95,17 @@ SocketHandle ConnectTcp(const char* host, std::uint16_t port) {
   return s;
 }
 
+SocketHandle ConnectUdpLoopback(std::uint16_t port) {
+  SocketHandle s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (s == InvalidSocket) return InvalidSocket;
+  sockaddr_in a = LoopbackAddress(port);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || !SetNonBlocking(s)) {
+    CloseSocket(s);
+    return InvalidSocket;
+  }
+  return s;
+}
+
 SocketHandle AcceptOne(SocketHandle listener, std::uint32_t* peerAddress, std::uint16_t* peerPort) {
   sockaddr_in a;
   std::memset(&a, 0, sizeof a);

@@ -70,6 +70,9 @@ bool IsConnectionError(int error);
 SocketHandle ListenLoopback(std::uint16_t port, int backlog = 10);  // port 0: any free port
 std::uint16_t LocalPort(SocketHandle s);
 SocketHandle ConnectTcp(const char* host, std::uint16_t port);
+// A non-blocking UDP socket connected to 127.0.0.1:port: each SendOnce is one datagram there,
+// and a later send may fail once nothing listens (the port-unreachable answer).
+SocketHandle ConnectUdpLoopback(std::uint16_t port);
 // Accepts one connection; fills the peer's IPv4 address (host order) and port when given.
 SocketHandle AcceptOne(SocketHandle listener, std::uint32_t* peerAddress = nullptr, std::uint16_t* peerPort = nullptr);
 

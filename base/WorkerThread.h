@@ -17,6 +17,9 @@ class WorkerThread {
   // Forced end (TerminateThread with exit code 0xFFFFFFFF on Windows). Where a thread cannot
   // be killed (POSIX), it is left to end by itself.
   virtual void Terminate() = 0;
+  // Cancels the synchronous I/O call the thread is blocked in, if any (CancelSynchronousIo on
+  // Windows; nothing where a blocked call cannot be cancelled), so that it returns with an error.
+  virtual void CancelBlockingCall() {}
   // The body's return value once the thread has ended; false while it runs (and where the
   // thread does not tell).
   virtual bool ExitCode(unsigned& code) {

@@ -18,6 +18,7 @@ class Win32Thread final : public WorkerThread {
     return WaitForSingleObject(handle_, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
   }
   void Terminate() override { TerminateThread(handle_, 0xFFFFFFFF); }
+  void CancelBlockingCall() override { CancelSynchronousIo(handle_); }
   bool ExitCode(unsigned& code) override {
     DWORD exitCode = 0;
     if (WaitForSingleObject(handle_, 0) != WAIT_OBJECT_0 || !GetExitCodeThread(handle_, &exitCode)) return false;

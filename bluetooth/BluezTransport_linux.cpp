@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/Texts.h"
 #include "bluetooth/BluezTransport.h"
 
 namespace tavrel {
@@ -372,9 +373,9 @@ class BluezTransport final : public HostTransport {
     EndDescriptor(p.fd);
     if (!carUnit) address = AddressFromPath(p.path);
     Diagnostic("Connection refused: " + p.path + (carUnit ? " (not a connected stream socket)\n" : "\n"));
-    status_.SetText(StatusControl::HostLine, Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました",
-                                                    static_cast<unsigned>((address >> 32) & 0xFFFF),
-                                                    static_cast<unsigned>(address & 0xFFFFFFFF)));
+    status_.SetText(StatusControl::HostLine,
+                    Format(TextFormat(TextId::HostRefused), static_cast<unsigned>((address >> 32) & 0xFFFF),
+                           static_cast<unsigned>(address & 0xFFFFFFFF)));
     return false;
   }
 

@@ -1,15 +1,13 @@
 #include "bluetooth/HeadsetService.h"
 
+#include "base/Texts.h"
+
 namespace tavrel {
 namespace {
 
 constexpr int PollLimit = 90;
 
-constexpr std::string_view StoppingText = "ヘッドセットサービスを停止中...";
-constexpr std::string_view RestartingText = "ヘッドセットサービスを再開中...";
 constexpr std::string_view DoneText = " ";
-constexpr std::string_view RestartFailedText = "ヘッドセットサービスの再起動に失敗しました";
-constexpr std::string_view StopFailedText = "ヘッドセットサービスの停止に失敗しました";
 
 enum class PollResult { Reached, QueryFailed, RanOut, Closing };
 
@@ -91,11 +89,11 @@ bool HeadsetService::Choose() {
 
 bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
                            const std::atomic<int>& hostRunning, std::string_view name) {
-  status.SetText(StatusControl::LinkLine, StoppingText);
+  status.SetText(StatusControl::LinkLine, Text(TextId::HandsFreeStopping));
   Handles h{control, name};
   auto fail = [&] {
     h.CloseAll();
-    status.SetText(StatusControl::LinkLine, RestartFailedText);
+    status.SetText(StatusControl::LinkLine, Text(TextId::HandsFreeRestartFailed));
     return false;
   };
   std::uint32_t state = 0;
@@ -106,7 +104,7 @@ bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const T
     if (PollFor(control, h.service, Stopped, ticks, hostRunning) != PollResult::Reached) return fail();
   }
   h.CloseService();
-  status.SetText(StatusControl::LinkLine, RestartingText);
+  status.SetText(StatusControl::LinkLine, Text(TextId::HandsFreeRestarting));
   h.service = control.OpenNamedService(h.manager, name, ServiceControl::Access::StartAndQuery);
   if (!h.service || !control.Start(h.service)) return fail();
   // Once Windows has accepted the start, the restart counts as done however the wait ends.
@@ -118,11 +116,11 @@ bool RestartHeadsetService(ServiceControl& control, StatusPanel& status, const T
 
 bool StopHeadsetService(ServiceControl& control, StatusPanel& status, const Ticks& ticks,
                         const std::atomic<int>& hostRunning, std::string_view name) {
-  status.SetText(StatusControl::LinkLine, StoppingText);
+  status.SetText(StatusControl::LinkLine, Text(TextId::HandsFreeStopping));
   Handles h{control, name};
   auto fail = [&] {
     h.CloseAll();
-    status.SetText(StatusControl::LinkLine, StopFailedText);
+    status.SetText(StatusControl::LinkLine, Text(TextId::HandsFreeStopFailed));
     return false;
   };
   for (;;) {
@@ -134,7 +132,7 @@ bool StopHeadsetService(ServiceControl& control, StatusPanel& status, const Tick
         // Not stopped yet: try again from the start, but not past the program's end.
         h.CloseAll();
         if (hostRunning == 0) return fail();
-        status.SetText(StatusControl::LinkLine, StoppingText);
+        status.SetText(StatusControl::LinkLine, Text(TextId::HandsFreeStopping));
         continue;
       }
     }

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace tavrel {
 
@@ -9,8 +11,10 @@ namespace tavrel {
 class KeepAwake {
  public:
   virtual ~KeepAwake() = default;
-  virtual bool Hold() = 0;  // false when the system refused
+  virtual bool Hold() = 0;  // false when the system refused (nothing is then held)
   virtual void Release() = 0;
+  // The support log's line for a hold, saying what is held.
+  virtual std::string HeldText() const { return "link: the PC and its screens are kept awake"; }
   // The support log's line for a refusal.
   virtual const char* RefusedText() const { return "link: Windows refused to keep the PC and its screens awake"; }
 };
@@ -18,9 +22,14 @@ class KeepAwake {
 // SetThreadExecutionState. Windows only.
 std::unique_ptr<KeepAwake> CreateKeepAwake();
 
-// A logind inhibitor, "sleep:idle" in "block" mode (org.freedesktop.login1.Manager.Inhibit on
-// the system bus), held as the descriptor logind returns: closing it lets the PC sleep again.
-// Linux only.
-std::unique_ptr<KeepAwake> CreateLogindInhibitor();
+// Two logind inhibitors in "block" mode, "sleep" and "idle" (org.freedesktop.login1.Manager.
+// Inhibit on the system bus; polkit checks a combined "sleep:idle" as the lid switch's
+// action), held as the descriptors logind returns: closing them lets the PC sleep again. logind
+// ignores them for requests of the user's own session (the desktop's Suspend menu, its suspend
+// after idle), so the desktop session is asked too where it offers
+// org.freedesktop.portal.Inhibit (suspend|idle), released by Request.Close on its handle; the
+// session bus stays connected while it is held. Where there is no session bus or no portal,
+// `note` gets one line, once. Linux only.
+std::unique_ptr<KeepAwake> CreateLogindInhibitor(std::function<void(const std::string&)> note = {});
 
 }  // namespace tavrel

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/Texts.h"
+
 namespace tavrel {
 namespace {
 
@@ -48,7 +50,7 @@ class Host {
       if (!LeavePause()) return;
       if (!found_ && !Search()) return;
       CarUnitText();
-      HostText("rfcomm ホスト:\tホストの準備中...");
+      HostText(Text(TextId::HostPreparing));
       // A failure is never final: a resume from hibernation or a radio switched off for a
       // moment takes the socket layer away, and it comes back.
       bool served = OpenListener() && WaitAndServe();
@@ -61,13 +63,13 @@ class Host {
 
  private:
   bool Running() const { return flags_.hostRunning != 0; }
-  void HostText(const std::string& text) { env_.status.SetText(StatusControl::HostLine, text); }
+  void HostText(std::string_view text) { env_.status.SetText(StatusControl::HostLine, text); }
   void Diagnostic(const std::string& line) {
     if (env_.diagnostic) env_.diagnostic(line);
   }
-  void SocketFailed() { HostText("rfcomm ホスト:\tBluetooth socketを利用できません"); }
+  void SocketFailed() { HostText(Text(TextId::HostSocketUnavailable)); }
   void CarUnitText() {
-    env_.status.SetText(StatusControl::CarUnitLine, Format("車載器:\t\t[%s]", carUnit_.name.c_str()));
+    env_.status.SetText(StatusControl::CarUnitLine, Format(TextFormat(TextId::CarUnitFound), carUnit_.name.c_str()));
   }
 
   // Sits out a pause until the resume button, or a resume of Windows, clears it, or the car
@@ -110,8 +112,7 @@ class Host {
         return true;
       }
       for (int left = searchWait; left >= 1; --left) {
-        env_.status.SetText(StatusControl::CarUnitLine,
-                            Format("車載器:\t\t検索中...%d回目 (あと %d 秒待機)", searchTry, left));
+        env_.status.SetText(StatusControl::CarUnitLine, Format(TextFormat(TextId::CarUnitSearching), searchTry, left));
         env_.ticks.Sleep();
         if (!Running()) break;
       }
@@ -159,7 +160,7 @@ class Host {
   // after a failed select or accept. The countdown counts seconds that passed: a refused peer
   // costs it no time, so a stream of them neither ends the wait early nor brings restarts.
   bool WaitAndServe() {
-    HostText("rfcomm ホスト:\t車載器からの接続待ち...");
+    HostText(Text(TextId::HostWaitingForCarUnit));
     int period = 1;
     int periodLength = 0;
     int remaining = 0;
@@ -170,18 +171,18 @@ class Host {
       int waited = transport_.WaitReadable(env_.ticks.ToMs(1));
       if (waited < 0) return SelectFailed();
       --remaining;
-      HostText(Format("rfcomm ホスト:\t接続待ち...%d回目(あと %d 秒待機)", period, remaining));
+      HostText(Format(TextFormat(TextId::HostWaitPeriod), period, remaining));
       if (remaining <= 0) {
         ++period;
         if (period > LastWaitPeriod) {
-          HostText("rfcomm ホスト:\tなし(接続を中断しました)");
+          HostText(Text(TextId::HostWaitAbandoned));
           flags_.waitPaused = 1;
           env_.status.ShowResumeButton();
           gaveUp = true;
         } else {
           periodLength += PeriodGrowth;
           remaining = periodLength;
-          HostText("rfcomm ホスト:\t待機中");
+          HostText(Text(TextId::HostStandingBy));
           env_.handsFree.Restart();
         }
       }
@@ -230,16 +231,14 @@ class Host {
       CarUnit known;
       if (RecentlyRefused(peer.address) || !LookUp(peer.address, known)) {
         transport_.CloseConnection(connection);
-        HostText(
-            Format("rfcomm ホスト:\t[%04x:%08x]からの接続を拒否しました", High16(peer.address), Low32(peer.address)));
+        HostText(Format(TextFormat(TextId::HostRefused), High16(peer.address), Low32(peer.address)));
         return PeerOutcome::Refused;
       }
       carUnit_ = known;
       CarUnitText();
     }
     Diagnostic("\nAfter Accept\n");
-    HostText(Format("rfcomm ホスト:\t[%04x:%08x:ch.%d]から接続されました", High16(peer.address), Low32(peer.address),
-                    peer.channel));
+    HostText(Format(TextFormat(TextId::HostConnected), High16(peer.address), Low32(peer.address), peer.channel));
     WriteLogLine(env_.log, "link start: %04x:%08x channel %d", High16(peer.address), Low32(peer.address), peer.channel);
     Serve(connection);
     return PeerOutcome::Served;
@@ -269,7 +268,7 @@ class Host {
     bool awake = env_.awake && env_.awake->Hold();
     // A refusal is said once until a hold succeeds again: it is the same each link.
     if (env_.awake && (awake || !awakeRefused_))
-      WriteLogLine(env_.log, "%s", awake ? "link: the PC and its screens are kept awake" : env_.awake->RefusedText());
+      WriteLogLine(env_.log, "%s", awake ? env_.awake->HeldText().c_str() : env_.awake->RefusedText());
     if (env_.awake) awakeRefused_ = !awake;
     env_.handsFree.Stop();
     flags_.linkActive = 1;

@@ -17,11 +17,11 @@ std::string BluetoothAddressText(std::uint64_t address) {
 
 CheckLine CheckBluetoothRadio(RadioState radio) {
   switch (radio) {
-    case RadioState::On: return {CheckMark::Ok, "bluetooth-radio", CheckText(CheckTextId::RadioOn)};
-    case RadioState::Off: return {CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::RadioOff)};
+    case RadioState::On: return {CheckMark::Ok, "bluetooth-radio", CheckText(TextId::CheckRadioOn)};
+    case RadioState::Off: return {CheckMark::Ng, "bluetooth-radio", CheckText(TextId::CheckRadioOff)};
     case RadioState::None: break;
   }
-  return {CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::RadioNone)};
+  return {CheckMark::Ng, "bluetooth-radio", CheckText(TextId::CheckRadioNone)};
 }
 
 CheckLine CheckCarUnit(DeviceEnumerator& devices, bool btAuthenticate) {
@@ -37,19 +37,19 @@ CheckLine CheckCarUnit(DeviceEnumerator& devices, bool btAuthenticate) {
     }
   }
   devices.Close();
-  if (!found) return {CheckMark::Ng, "car-unit", CheckText(CheckTextId::CarUnitNone)};
+  if (!found) return {CheckMark::Ng, "car-unit", CheckText(TextId::CheckCarUnitNone)};
   const std::string address = BluetoothAddressText(carUnit.address);
   if (carUnit.authenticated)
-    return {CheckMark::Ok, "car-unit", CheckText(CheckTextId::CarUnitAuthenticated, {carUnit.name, address})};
+    return {CheckMark::Ok, "car-unit", CheckText(TextId::CheckCarUnitAuthenticated, {carUnit.name, address})};
   if (!btAuthenticate)
-    return {CheckMark::Ok, "car-unit", CheckText(CheckTextId::CarUnitNotAuthenticatedAllowed, {carUnit.name, address})};
-  return {CheckMark::Ng, "car-unit", CheckText(CheckTextId::CarUnitNotAuthenticated, {carUnit.name, address})};
+    return {CheckMark::Ok, "car-unit", CheckText(TextId::CheckCarUnitNotAuthenticatedAllowed, {carUnit.name, address})};
+  return {CheckMark::Ng, "car-unit", CheckText(TextId::CheckCarUnitNotAuthenticated, {carUnit.name, address})};
 }
 
 CheckLine CheckHandsFree(ServiceControl& control) {
   const std::optional<std::string_view> name = ChooseHeadsetService(control);
-  if (!name) return {CheckMark::Ng, "hands-free", CheckText(CheckTextId::HandsFreeUnknown, {HeadsetServiceName})};
-  if (name->empty()) return {CheckMark::None, "hands-free", CheckText(CheckTextId::HandsFreeNone)};
+  if (!name) return {CheckMark::Ng, "hands-free", CheckText(TextId::CheckHandsFreeUnknown, {HeadsetServiceName})};
+  if (name->empty()) return {CheckMark::None, "hands-free", CheckText(TextId::CheckHandsFreeNone)};
   std::uint32_t state = 0;
   bool known = false;
   if (ServiceControl::Handle manager = control.OpenManager()) {
@@ -60,11 +60,11 @@ CheckLine CheckHandsFree(ServiceControl& control) {
     }
     control.Close(manager);
   }
-  if (!known) return {CheckMark::Ng, "hands-free", CheckText(CheckTextId::HandsFreeUnknown, {*name})};
+  if (!known) return {CheckMark::Ng, "hands-free", CheckText(TextId::CheckHandsFreeUnknown, {*name})};
   const std::string service(*name);
   if (state == static_cast<std::uint32_t>(ServiceControl::State::Running))
-    return {CheckMark::Ok, "hands-free", CheckText(CheckTextId::HandsFreeRunning, {service})};
-  return {CheckMark::Ok, "hands-free", CheckText(CheckTextId::HandsFreeStopped, {service})};
+    return {CheckMark::Ok, "hands-free", CheckText(TextId::CheckHandsFreeRunning, {service})};
+  return {CheckMark::Ok, "hands-free", CheckText(TextId::CheckHandsFreeStopped, {service})};
 }
 
 }  // namespace tavrel

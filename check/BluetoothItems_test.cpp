@@ -16,9 +16,9 @@ using testing::Paired;
 
 TEST(BluetoothItems, RadioMissingOffAndOn) {
   EXPECT_EQ(CheckBluetoothRadio(RadioState::None),
-            (CheckLine{CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::RadioNone)}));
+            (CheckLine{CheckMark::Ng, "bluetooth-radio", CheckText(TextId::CheckRadioNone)}));
   EXPECT_EQ(CheckBluetoothRadio(RadioState::Off),
-            (CheckLine{CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::RadioOff)}));
+            (CheckLine{CheckMark::Ng, "bluetooth-radio", CheckText(TextId::CheckRadioOff)}));
   EXPECT_EQ(CheckBluetoothRadio(RadioState::On).mark, CheckMark::Ok);
 }
 
@@ -39,24 +39,24 @@ TEST(BluetoothItems, CarUnitNamedWithItsAddressAndWhetherItAuthenticated) {
     CheckLine expected;
   };
   const Case cases[] = {
-      {"no devices", {}, true, {CheckMark::Ng, "car-unit", CheckText(CheckTextId::CarUnitNone)}},
+      {"no devices", {}, true, {CheckMark::Ng, "car-unit", CheckText(TextId::CheckCarUnitNone)}},
       {"only a phone and a car unit merely seen",
        {phone, seenOnly},
        true,
-       {CheckMark::Ng, "car-unit", CheckText(CheckTextId::CarUnitNone)}},
+       {CheckMark::Ng, "car-unit", CheckText(TextId::CheckCarUnitNone)}},
       {"remembered, not authenticated",
        {phone, remembered},
        true,
-       {CheckMark::Ng, "car-unit", CheckText(CheckTextId::CarUnitNotAuthenticated, {"SPH-DA09", "A1:B2:C3:D4:E5:F6"})}},
+       {CheckMark::Ng, "car-unit", CheckText(TextId::CheckCarUnitNotAuthenticated, {"SPH-DA09", "A1:B2:C3:D4:E5:F6"})}},
       {"the same with bt_authenticate=0",
        {remembered},
        false,
        {CheckMark::Ok, "car-unit",
-        CheckText(CheckTextId::CarUnitNotAuthenticatedAllowed, {"SPH-DA09", "A1:B2:C3:D4:E5:F6"})}},
+        CheckText(TextId::CheckCarUnitNotAuthenticatedAllowed, {"SPH-DA09", "A1:B2:C3:D4:E5:F6"})}},
       {"an authenticated one after a remembered one",
        {remembered, phone, authenticated},
        true,
-       {CheckMark::Ok, "car-unit", CheckText(CheckTextId::CarUnitAuthenticated, {"SPH-DA99X", "01:02:03:04:05:06"})}},
+       {CheckMark::Ok, "car-unit", CheckText(TextId::CheckCarUnitAuthenticated, {"SPH-DA99X", "01:02:03:04:05:06"})}},
   };
   for (const Case& c : cases) {
     ListedDevices devices(c.devices);
@@ -70,14 +70,14 @@ TEST(BluetoothItems, HandsFreeServiceItsStateOrNoneOrUnreadable) {
   testing::FakeServiceControl control(log);
   control.state = static_cast<std::uint32_t>(ServiceControl::State::Running);
   EXPECT_EQ(CheckHandsFree(control),
-            (CheckLine{CheckMark::Ok, "hands-free", CheckText(CheckTextId::HandsFreeRunning, {"BthHFSrv"})}));
+            (CheckLine{CheckMark::Ok, "hands-free", CheckText(TextId::CheckHandsFreeRunning, {"BthHFSrv"})}));
   control.state = static_cast<std::uint32_t>(ServiceControl::State::Stopped);
   control.name = std::string(AudioGatewayServiceName);
   EXPECT_EQ(CheckHandsFree(control),
-            (CheckLine{CheckMark::Ok, "hands-free", CheckText(CheckTextId::HandsFreeStopped, {"BTAGService"})}));
+            (CheckLine{CheckMark::Ok, "hands-free", CheckText(TextId::CheckHandsFreeStopped, {"BTAGService"})}));
   EXPECT_TRUE(control.open.empty());  // every handle closed again
   control.serviceExists = false;
-  EXPECT_EQ(CheckHandsFree(control), (CheckLine{CheckMark::None, "hands-free", CheckText(CheckTextId::HandsFreeNone)}));
+  EXPECT_EQ(CheckHandsFree(control), (CheckLine{CheckMark::None, "hands-free", CheckText(TextId::CheckHandsFreeNone)}));
   control.managerOpens = false;
   EXPECT_EQ(CheckHandsFree(control).mark, CheckMark::Ng);
   // Looking never stops or starts it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "check/CheckTexts.h"
+#include "check/PcItems.h"
 
 namespace tavrel {
 namespace {
@@ -25,15 +26,21 @@ TEST(CheckReport, OneLinePerItemWithItsMarkAndTheExitCodeSaysWhetherAnyIsNg) {
 }
 
 TEST(CheckTexts, ArgumentsFillTheFieldsInOrderAndAreNeverReadAsFormats) {
-  EXPECT_EQ(CheckText(CheckTextId::CarUnitAuthenticated, {"SPH-DA09 %s", "00:11:22:33:44:55"}),
+  EXPECT_EQ(CheckText(TextId::CheckCarUnitAuthenticated, {"SPH-DA09 %s", "00:11:22:33:44:55"}),
             "車載器 SPH-DA09 %s (00:11:22:33:44:55) はペアリング済みで認証されています");
   // Too few arguments leave the field empty; too many are dropped.
-  EXPECT_EQ(CheckText(CheckTextId::PortPresent), " があり、空いています");
-  EXPECT_EQ(CheckText(CheckTextId::PortPresent, {"COM3", "COM4"}), "COM3 があり、空いています");
-  // Every id has a text.
-  for (int id = 0; id <= static_cast<int>(CheckTextId::ReportNotWritten); ++id) {
-    EXPECT_FALSE(CheckText(static_cast<CheckTextId>(id), {"x", "y", "z"}).empty()) << id;
-  }
+  EXPECT_EQ(CheckText(TextId::CheckPortPresent), " があり、空いています");
+  EXPECT_EQ(CheckText(TextId::CheckPortPresent, {"COM3", "COM4"}), "COM3 があり、空いています");
+}
+
+// The report follows the program's language, as every other text does.
+TEST(CheckTexts, FollowTheLanguageInUse) {
+  ASSERT_TRUE(UseLanguage(Language::English));
+  const std::string english = CheckText(TextId::CheckCarUnitAuthenticated, {"SPH-DA09", "00:11:22:33:44:55"});
+  const std::string report = FormatCheckReport({CheckAdmin(false)});
+  ASSERT_TRUE(UseLanguage(Language::Japanese));
+  EXPECT_EQ(english, "Car unit SPH-DA09 (00:11:22:33:44:55) is paired and authenticated");
+  EXPECT_EQ(report, "NG admin: Not running as administrator. Run tavrel.exe as administrator\n");
 }
 
 }  // namespace

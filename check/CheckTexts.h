@@ -3,75 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/Texts.h"
+
 namespace tavrel {
 
-// Every text of the check, in one table (CheckTexts.cpp), so that they move together into the
-// program's languages.
-enum class CheckTextId {
-  AdminYes,
-  AdminNo,
-  RadioOn,
-  RadioOff,
-  RadioNone,
-  CarUnitAuthenticated,
-  CarUnitNotAuthenticated,
-  CarUnitNotAuthenticatedAllowed,
-  CarUnitNone,
-  HandsFreeRunning,
-  HandsFreeStopped,
-  HandsFreeNone,
-  HandsFreeUnknown,
-  PortNotSet,
-  PortPresent,
-  PortInUseByTavrel,
-  PortHeld,
-  PortMissing,
-  MonitorFound,
-  MonitorNone,
-  LogonTaskThisCopy,
-  LogonTaskOtherCopy,
-  LogonTaskNotProtected,
-  LogonTaskNone,
-  LogonTaskUnknown,
-  PowerOff,
-  PowerAvailable,
-  PowerMissing,
-  PowerModeShutDown,
-  PowerModeHibernate,
-  PowerModeSuspend,
-  SettingsInRange,
-  SettingsNoFile,
-  SettingsOutOfRange,
-  SettingsOutOfRangeLinux,
-  LinkNone,
-  LinkLast,
-  BluetoothdPresent,
-  BluetoothdMissing,
-  AdapterPowered,
-  AdapterOff,
-  AdapterNone,
-  CarUnitTrusted,
-  CarUnitNotTrusted,
-  CarUnitNoneLinux,
-  UinputWritable,
-  UinputMissing,
-  UinputDenied,
-  DevicePortWritable,
-  DevicePortMissing,
-  DevicePortDenied,
-  FeedOff,
-  FeedTcp,
-  InhibitGranted,
-  InhibitRefused,
-  ServiceEnabled,
-  ServiceEnabledLinger,
-  ServiceDisabled,
-  CheckUsage,
-  ReportNotWritten,
-};
-
-// The text of id with each "%s" replaced by the next of args, in order (a "%s" without an
-// argument stays empty; the arguments are never read as formats).
-std::string CheckText(CheckTextId id, std::initializer_list<std::string_view> args = {});
+// The check's text id (res/texts.def, in the program's language) with each "%s" replaced by the
+// next of args, in order (a "%s" without an argument stays empty; the arguments, which come
+// from the PC, are never read as formats).
+std::string CheckText(TextId id, std::initializer_list<std::string_view> args = {});
 
 }  // namespace tavrel

@@ -136,12 +136,12 @@ CheckLine CheckLink(SettingsFileSteps& files, const std::string& recordPath, Log
   std::optional<LinkSummary> last;
   if (!recordPath.empty() && files.ReadAll(recordPath, bytes) == SettingsFileSteps::ReadResult::Read)
     last = ParseLinkRecord(bytes);
-  if (!last) return {CheckMark::None, "link", CheckText(CheckTextId::LinkNone)};
+  if (!last) return {CheckMark::None, "link", CheckText(TextId::CheckLinkNone)};
   const LocalTime t = clock.LocalTimeAt(last->startMs);
   char when[32];
   std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return {CheckMark::Ok, "link",
-          CheckText(CheckTextId::LinkLast,
+          CheckText(TextId::CheckLinkLast,
                     {when, std::to_string(last->durationMs / 1000), std::to_string(last->frames), LatencyText(*last)})};
 }
 

@@ -58,7 +58,7 @@ TEST(LastLink, TheRecorderWritesTheLogLineAndTheRecordTheCheckReads) {
   LinkLatency latency(clock);
   testing::RecordingSupportLog log;
   LastLinkRecorder recorder(latency, wall, *files, &log);
-  EXPECT_EQ(CheckLink(*files, path, wall), (CheckLine{CheckMark::None, "link", CheckText(CheckTextId::LinkNone)}));
+  EXPECT_EQ(CheckLink(*files, path, wall), (CheckLine{CheckMark::None, "link", CheckText(TextId::CheckLinkNone)}));
 
   recorder.SetRecordPath(path);
   recorder.Begin();
@@ -73,7 +73,7 @@ TEST(LastLink, TheRecorderWritesTheLogLineAndTheRecordTheCheckReads) {
                                                   "key -, nmea -"});
   EXPECT_EQ(CheckLink(*files, path, wall),
             (CheckLine{CheckMark::Ok, "link",
-                       CheckText(CheckTextId::LinkLast,
+                       CheckText(TextId::CheckLinkLast,
                                  {"2026-12-15 06:39:18", "65", "1", "touch 2.0/2.0/2.0 ms (1), key -, nmea -"})}));
   // A record that cannot be written is said in the log; the check then shows the last one.
   recorder.SetRecordPath(folder.File("no-such-folder") + "/tavrel_link.txt");

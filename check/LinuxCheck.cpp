@@ -22,7 +22,7 @@ std::vector<CheckLine> CheckLinuxPc(LinuxCheckParts& parts, const std::string& i
   lines.push_back(CheckGpsdFeed(config.nmea));
   lines.push_back(CheckInhibit(parts.inhibitor));
   lines.push_back(CheckService(parts.probe.UnitEnabled(), parts.probe.Lingers()));
-  lines.push_back(CheckSettings(parts.settings, iniPath, fileRead, CheckTextId::SettingsOutOfRangeLinux,
+  lines.push_back(CheckSettings(parts.settings, iniPath, fileRead, TextId::CheckSettingsOutOfRangeLinux,
                                 {{"config", "rfcomm_channel", 1, 30, 22}}));
   lines.push_back(CheckLink(parts.files, LastLinkPath(iniPath), parts.clock));
   return lines;

@@ -8,16 +8,16 @@
 namespace tavrel {
 
 CheckLine CheckBluetoothd(const BluezObjects& bluez) {
-  if (bluez.reached) return {CheckMark::Ok, "bluetoothd", CheckText(CheckTextId::BluetoothdPresent)};
-  return {CheckMark::Ng, "bluetoothd", CheckText(CheckTextId::BluetoothdMissing)};
+  if (bluez.reached) return {CheckMark::Ok, "bluetoothd", CheckText(TextId::CheckBluetoothdPresent)};
+  return {CheckMark::Ng, "bluetoothd", CheckText(TextId::CheckBluetoothdMissing)};
 }
 
 CheckLine CheckAdapter(const BluezObjects& bluez) {
-  if (bluez.adapters.empty()) return {CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::AdapterNone)};
+  if (bluez.adapters.empty()) return {CheckMark::Ng, "bluetooth-radio", CheckText(TextId::CheckAdapterNone)};
   const BluezAdapter& adapter = bluez.adapters.front();
   const std::string name = adapter.name + " (" + adapter.address + ")";
-  if (adapter.powered) return {CheckMark::Ok, "bluetooth-radio", CheckText(CheckTextId::AdapterPowered, {name})};
-  return {CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::AdapterOff, {name})};
+  if (adapter.powered) return {CheckMark::Ok, "bluetooth-radio", CheckText(TextId::CheckAdapterPowered, {name})};
+  return {CheckMark::Ng, "bluetooth-radio", CheckText(TextId::CheckAdapterOff, {name})};
 }
 
 CheckLine CheckCarUnitLinux(const BluezObjects& bluez) {
@@ -26,20 +26,20 @@ CheckLine CheckCarUnitLinux(const BluezObjects& bluez) {
     if (!device.paired || !IsCarUnitName(device.name)) continue;
     if (!found || (device.trusted && !found->trusted)) found = &device;
   }
-  if (!found) return {CheckMark::Ng, "car-unit", CheckText(CheckTextId::CarUnitNoneLinux)};
+  if (!found) return {CheckMark::Ng, "car-unit", CheckText(TextId::CheckCarUnitNoneLinux)};
   if (found->trusted)
-    return {CheckMark::Ok, "car-unit", CheckText(CheckTextId::CarUnitTrusted, {found->name, found->address})};
+    return {CheckMark::Ok, "car-unit", CheckText(TextId::CheckCarUnitTrusted, {found->name, found->address})};
   return {CheckMark::Ng, "car-unit",
-          CheckText(CheckTextId::CarUnitNotTrusted, {found->name, found->address, found->address})};
+          CheckText(TextId::CheckCarUnitNotTrusted, {found->name, found->address, found->address})};
 }
 
 CheckLine CheckUinput(PathAccess uinput) {
   switch (uinput) {
-    case PathAccess::Writable: return {CheckMark::Ok, "uinput", CheckText(CheckTextId::UinputWritable)};
-    case PathAccess::Denied: return {CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputDenied)};
+    case PathAccess::Writable: return {CheckMark::Ok, "uinput", CheckText(TextId::CheckUinputWritable)};
+    case PathAccess::Denied: return {CheckMark::Ng, "uinput", CheckText(TextId::CheckUinputDenied)};
     case PathAccess::Missing: break;
   }
-  return {CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputMissing)};
+  return {CheckMark::Ng, "uinput", CheckText(TextId::CheckUinputMissing)};
 }
 
 std::vector<CheckLine> CheckDevicePorts(const NmeaSettings& nmea, LinuxProbe& probe) {
@@ -48,36 +48,43 @@ std::vector<CheckLine> CheckDevicePorts(const NmeaSettings& nmea, LinuxProbe& pr
     if (path.empty()) continue;
     switch (probe.Access(path)) {
       case PathAccess::Writable:
-        lines.push_back({CheckMark::Ok, "nmea-port", CheckText(CheckTextId::DevicePortWritable, {path})});
+        lines.push_back({CheckMark::Ok, "nmea-port", CheckText(TextId::CheckDevicePortWritable, {path})});
         break;
       case PathAccess::Denied:
-        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(CheckTextId::DevicePortDenied, {path})});
+        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(TextId::CheckDevicePortDenied, {path})});
         break;
       case PathAccess::Missing:
-        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(CheckTextId::DevicePortMissing, {path})});
+        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(TextId::CheckDevicePortMissing, {path})});
         break;
     }
   }
-  if (lines.empty()) lines.push_back({CheckMark::None, "nmea-port", CheckText(CheckTextId::PortNotSet)});
+  if (lines.empty()) lines.push_back({CheckMark::None, "nmea-port", CheckText(TextId::CheckPortNotSet)});
   return lines;
 }
 
 CheckLine CheckGpsdFeed(const NmeaSettings& nmea) {
-  if (nmea.nmeaTcpPort == 0) return {CheckMark::None, "gpsd-feed", CheckText(CheckTextId::FeedOff)};
-  const std::string port = std::to_string(nmea.nmeaTcpPort);
-  return {CheckMark::Ok, "gpsd-feed", CheckText(CheckTextId::FeedTcp, {port, port})};
+  // gpsd's udp:// source outlives a restart of this program, its tcp:// one does not: UDP first.
+  if (nmea.nmeaUdpPort != 0) {
+    const std::string port = std::to_string(nmea.nmeaUdpPort);
+    return {CheckMark::Ok, "gpsd-feed", CheckText(TextId::CheckFeedUdp, {port, port})};
+  }
+  if (nmea.nmeaTcpPort != 0) {
+    const std::string port = std::to_string(nmea.nmeaTcpPort);
+    return {CheckMark::Ok, "gpsd-feed", CheckText(TextId::CheckFeedTcp, {port, port})};
+  }
+  return {CheckMark::None, "gpsd-feed", CheckText(TextId::CheckFeedOff)};
 }
 
 CheckLine CheckInhibit(KeepAwake& inhibitor) {
-  if (!inhibitor.Hold()) return {CheckMark::Ng, "inhibit", CheckText(CheckTextId::InhibitRefused)};
+  if (!inhibitor.Hold()) return {CheckMark::Ng, "inhibit", CheckText(TextId::CheckInhibitRefused)};
   inhibitor.Release();
-  return {CheckMark::Ok, "inhibit", CheckText(CheckTextId::InhibitGranted)};
+  return {CheckMark::Ok, "inhibit", CheckText(TextId::CheckInhibitGranted)};
 }
 
 CheckLine CheckService(bool enabled, bool lingers) {
-  if (!enabled) return {CheckMark::Ng, "service", CheckText(CheckTextId::ServiceDisabled)};
+  if (!enabled) return {CheckMark::Ng, "service", CheckText(TextId::CheckServiceDisabled)};
   return {CheckMark::Ok, "service",
-          CheckText(lingers ? CheckTextId::ServiceEnabledLinger : CheckTextId::ServiceEnabled)};
+          CheckText(lingers ? TextId::CheckServiceEnabledLinger : TextId::CheckServiceEnabled)};
 }
 
 }  // namespace tavrel

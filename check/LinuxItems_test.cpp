@@ -36,16 +36,16 @@ struct FakeInhibitor final : KeepAwake {
 TEST(LinuxItems, BluetoothdAndItsAdapter) {
   BluezObjects bluez;
   EXPECT_EQ(CheckBluetoothd(bluez),
-            (CheckLine{CheckMark::Ng, "bluetoothd", CheckText(CheckTextId::BluetoothdMissing)}));
-  EXPECT_EQ(CheckAdapter(bluez), (CheckLine{CheckMark::Ng, "bluetooth-radio", CheckText(CheckTextId::AdapterNone)}));
+            (CheckLine{CheckMark::Ng, "bluetoothd", CheckText(TextId::CheckBluetoothdMissing)}));
+  EXPECT_EQ(CheckAdapter(bluez), (CheckLine{CheckMark::Ng, "bluetooth-radio", CheckText(TextId::CheckAdapterNone)}));
   bluez.reached = true;
   bluez.adapters = {{"hci0", "00:1A:7D:DA:71:13", false}, {"hci1", "00:00:00:00:00:01", true}};
   EXPECT_EQ(CheckBluetoothd(bluez).mark, CheckMark::Ok);
   EXPECT_EQ(CheckAdapter(bluez), (CheckLine{CheckMark::Ng, "bluetooth-radio",
-                                            CheckText(CheckTextId::AdapterOff, {"hci0 (00:1A:7D:DA:71:13)"})}));
+                                            CheckText(TextId::CheckAdapterOff, {"hci0 (00:1A:7D:DA:71:13)"})}));
   bluez.adapters[0].powered = true;
   EXPECT_EQ(CheckAdapter(bluez), (CheckLine{CheckMark::Ok, "bluetooth-radio",
-                                            CheckText(CheckTextId::AdapterPowered, {"hci0 (00:1A:7D:DA:71:13)"})}));
+                                            CheckText(TextId::CheckAdapterPowered, {"hci0 (00:1A:7D:DA:71:13)"})}));
 }
 
 TEST(LinuxItems, CarUnitPairedTrustedNamed) {
@@ -58,12 +58,12 @@ TEST(LinuxItems, CarUnitPairedTrustedNamed) {
     CheckLine expected;
   };
   const Case cases[] = {
-      {{phone, unpaired}, {CheckMark::Ng, "car-unit", CheckText(CheckTextId::CarUnitNoneLinux)}},
+      {{phone, unpaired}, {CheckMark::Ng, "car-unit", CheckText(TextId::CheckCarUnitNoneLinux)}},
       {{untrusted},
        {CheckMark::Ng, "car-unit",
-        CheckText(CheckTextId::CarUnitNotTrusted, {"SPH-DA091", "0A:0B:0C:0D:0E:0F", "0A:0B:0C:0D:0E:0F"})}},
+        CheckText(TextId::CheckCarUnitNotTrusted, {"SPH-DA091", "0A:0B:0C:0D:0E:0F", "0A:0B:0C:0D:0E:0F"})}},
       {{phone, untrusted, car},
-       {CheckMark::Ok, "car-unit", CheckText(CheckTextId::CarUnitTrusted, {"SPH-DA09", "00:11:22:33:44:55"})}},
+       {CheckMark::Ok, "car-unit", CheckText(TextId::CheckCarUnitTrusted, {"SPH-DA09", "00:11:22:33:44:55"})}},
   };
   for (const Case& c : cases) {
     BluezObjects bluez{true, {}, c.devices};
@@ -76,40 +76,53 @@ TEST(LinuxItems, DevicesByTheirRights) {
   probe.paths = {
       {"/dev/uinput", PathAccess::Denied}, {"/dev/ttyUSB0", PathAccess::Writable}, {"/dev/ttyS0", PathAccess::Denied}};
   EXPECT_EQ(CheckUinput(PathAccess::Missing),
-            (CheckLine{CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputMissing)}));
+            (CheckLine{CheckMark::Ng, "uinput", CheckText(TextId::CheckUinputMissing)}));
   EXPECT_EQ(CheckUinput(PathAccess::Denied),
-            (CheckLine{CheckMark::Ng, "uinput", CheckText(CheckTextId::UinputDenied)}));
+            (CheckLine{CheckMark::Ng, "uinput", CheckText(TextId::CheckUinputDenied)}));
   EXPECT_EQ(CheckUinput(PathAccess::Writable).mark, CheckMark::Ok);
   NmeaSettings nmea;
   EXPECT_EQ(CheckDevicePorts(nmea, probe),
-            (std::vector<CheckLine>{{CheckMark::None, "nmea-port", CheckText(CheckTextId::PortNotSet)}}));
+            (std::vector<CheckLine>{{CheckMark::None, "nmea-port", CheckText(TextId::CheckPortNotSet)}}));
   nmea.nmeaSendComm1 = "/dev/ttyUSB0";
   nmea.nmeaSendComm2 = "/dev/ttyS0";
   EXPECT_EQ(CheckDevicePorts(nmea, probe),
             (std::vector<CheckLine>{
-                {CheckMark::Ok, "nmea-port", CheckText(CheckTextId::DevicePortWritable, {"/dev/ttyUSB0"})},
-                {CheckMark::Ng, "nmea-port", CheckText(CheckTextId::DevicePortDenied, {"/dev/ttyS0"})}}));
+                {CheckMark::Ok, "nmea-port", CheckText(TextId::CheckDevicePortWritable, {"/dev/ttyUSB0"})},
+                {CheckMark::Ng, "nmea-port", CheckText(TextId::CheckDevicePortDenied, {"/dev/ttyS0"})}}));
   nmea.nmeaSendComm1 = "";
   nmea.nmeaSendComm2 = "/dev/ttyUSB9";
   EXPECT_EQ(CheckDevicePorts(nmea, probe),
             (std::vector<CheckLine>{
-                {CheckMark::Ng, "nmea-port", CheckText(CheckTextId::DevicePortMissing, {"/dev/ttyUSB9"})}}));
+                {CheckMark::Ng, "nmea-port", CheckText(TextId::CheckDevicePortMissing, {"/dev/ttyUSB9"})}}));
 }
 
 TEST(LinuxItems, FeedInhibitorAndService) {
-  NmeaSettings nmea;
-  EXPECT_EQ(CheckGpsdFeed(nmea).mark, CheckMark::None);
-  nmea.nmeaTcpPort = 10110;
-  EXPECT_EQ(CheckGpsdFeed(nmea),
-            (CheckLine{CheckMark::Ok, "gpsd-feed", CheckText(CheckTextId::FeedTcp, {"10110", "10110"})}));
+  // The UDP feed, the TCP feed or both: the one gpsd should take is named, with its recipe.
+  struct Case {
+    int udp, tcp;
+    CheckLine want;
+  };
+  const Case cases[] = {
+      {0, 0, {CheckMark::None, "gpsd-feed", CheckText(TextId::CheckFeedOff)}},
+      {0, 10110, {CheckMark::Ok, "gpsd-feed", CheckText(TextId::CheckFeedTcp, {"10110", "10110"})}},
+      {10111, 0, {CheckMark::Ok, "gpsd-feed", CheckText(TextId::CheckFeedUdp, {"10111", "10111"})}},
+      {10111, 2947, {CheckMark::Ok, "gpsd-feed", CheckText(TextId::CheckFeedUdp, {"10111", "10111"})}},
+  };
+  for (const Case& c : cases) {
+    NmeaSettings nmea;
+    nmea.nmeaUdpPort = c.udp;
+    nmea.nmeaTcpPort = c.tcp;
+    EXPECT_EQ(CheckGpsdFeed(nmea), c.want) << c.udp << " " << c.tcp;
+  }
+  EXPECT_NE(CheckText(TextId::CheckFeedUdp, {"1", "1"}).find("gpsd udp://127.0.0.1:1"), std::string::npos);
   FakeInhibitor inhibitor;
   EXPECT_EQ(CheckInhibit(inhibitor).mark, CheckMark::Ok);
   EXPECT_EQ(inhibitor.held, 0);  // let go at once
   inhibitor.granted = false;
-  EXPECT_EQ(CheckInhibit(inhibitor), (CheckLine{CheckMark::Ng, "inhibit", CheckText(CheckTextId::InhibitRefused)}));
+  EXPECT_EQ(CheckInhibit(inhibitor), (CheckLine{CheckMark::Ng, "inhibit", CheckText(TextId::CheckInhibitRefused)}));
   EXPECT_EQ(CheckService(false, true).mark, CheckMark::Ng);
-  EXPECT_EQ(CheckService(true, false).text, CheckText(CheckTextId::ServiceEnabled));
-  EXPECT_EQ(CheckService(true, true).text, CheckText(CheckTextId::ServiceEnabledLinger));
+  EXPECT_EQ(CheckService(true, false).text, CheckText(TextId::CheckServiceEnabled));
+  EXPECT_EQ(CheckService(true, true).text, CheckText(TextId::CheckServiceEnabledLinger));
 }
 
 struct NoFile final : SettingsFileSteps {

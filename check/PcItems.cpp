@@ -9,8 +9,8 @@
 namespace tavrel {
 
 CheckLine CheckAdmin(bool elevated) {
-  if (elevated) return {CheckMark::Ok, "admin", CheckText(CheckTextId::AdminYes)};
-  return {CheckMark::Ng, "admin", CheckText(CheckTextId::AdminNo)};
+  if (elevated) return {CheckMark::Ok, "admin", CheckText(TextId::CheckAdminYes)};
+  return {CheckMark::Ng, "admin", CheckText(TextId::CheckAdminNo)};
 }
 
 CheckLine CheckCarUnitMonitor(MonitorList& monitors, CheckProbe& probe) {
@@ -21,38 +21,38 @@ CheckLine CheckCarUnitMonitor(MonitorList& monitors, CheckProbe& probe) {
                   int(monitor.bottom), int(monitor.right - monitor.left), int(monitor.bottom - monitor.top));
     const int scale = probe.ScalePercent(monitor);
     const std::string scaleText = scale > 0 ? std::to_string(scale) + "%" : "?";
-    return {CheckMark::Ok, "car-unit-monitor", CheckText(CheckTextId::MonitorFound, {rect, scaleText})};
+    return {CheckMark::Ok, "car-unit-monitor", CheckText(TextId::CheckMonitorFound, {rect, scaleText})};
   }
-  return {CheckMark::Ng, "car-unit-monitor", CheckText(CheckTextId::MonitorNone)};
+  return {CheckMark::Ng, "car-unit-monitor", CheckText(TextId::CheckMonitorNone)};
 }
 
 CheckLine CheckLogonTask(LogonTask& task) {
   std::string command;
   const TaskStatus status = task.Find(command);
   if (status == TaskNotFound || status == TaskPathNotFound)
-    return {CheckMark::None, "logon-task", CheckText(CheckTextId::LogonTaskNone)};
+    return {CheckMark::None, "logon-task", CheckText(TextId::CheckLogonTaskNone)};
   if (status != TaskOk) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", unsigned(status));
-    return {CheckMark::Ng, "logon-task", CheckText(CheckTextId::LogonTaskUnknown, {code})};
+    return {CheckMark::Ng, "logon-task", CheckText(TextId::CheckLogonTaskUnknown, {code})};
   }
   const std::string self = task.ProgramPath();
   if (!StartsThisProgram(command, self))
-    return {CheckMark::Ng, "logon-task", CheckText(CheckTextId::LogonTaskOtherCopy, {command})};
+    return {CheckMark::Ng, "logon-task", CheckText(TextId::CheckLogonTaskOtherCopy, {command})};
   if (task.PlaceOf(self) != ProgramPlace::Protected)
-    return {CheckMark::Ng, "logon-task", CheckText(CheckTextId::LogonTaskNotProtected, {self})};
-  return {CheckMark::Ok, "logon-task", CheckText(CheckTextId::LogonTaskThisCopy, {self})};
+    return {CheckMark::Ng, "logon-task", CheckText(TextId::CheckLogonTaskNotProtected, {self})};
+  return {CheckMark::Ok, "logon-task", CheckText(TextId::CheckLogonTaskThisCopy, {self})};
 }
 
 CheckLine CheckPowerAction(PowerActions& actions, int autoPowerOff) {
-  if (autoPowerOff < 1 || autoPowerOff > 3) return {CheckMark::None, "power-action", CheckText(CheckTextId::PowerOff)};
-  const std::string action = CheckText(autoPowerOff == 1   ? CheckTextId::PowerModeShutDown
-                                       : autoPowerOff == 2 ? CheckTextId::PowerModeHibernate
-                                                           : CheckTextId::PowerModeSuspend);
+  if (autoPowerOff < 1 || autoPowerOff > 3) return {CheckMark::None, "power-action", CheckText(TextId::CheckPowerOff)};
+  const std::string action = CheckText(autoPowerOff == 1   ? TextId::CheckPowerModeShutDown
+                                       : autoPowerOff == 2 ? TextId::CheckPowerModeHibernate
+                                                           : TextId::CheckPowerModeSuspend);
   std::string why;
   if (actions.HasAction(autoPowerOff, why))
-    return {CheckMark::Ok, "power-action", CheckText(CheckTextId::PowerAvailable, {action})};
-  return {CheckMark::Ng, "power-action", CheckText(CheckTextId::PowerMissing, {action, why})};
+    return {CheckMark::Ok, "power-action", CheckText(TextId::CheckPowerAvailable, {action})};
+  return {CheckMark::Ng, "power-action", CheckText(TextId::CheckPowerMissing, {action, why})};
 }
 
 }  // namespace tavrel

@@ -16,8 +16,8 @@ using testing::TablePowerActions;
 using testing::ThisProgram;
 
 TEST(PcItems, Admin) {
-  EXPECT_EQ(CheckAdmin(true), (CheckLine{CheckMark::Ok, "admin", CheckText(CheckTextId::AdminYes)}));
-  EXPECT_EQ(CheckAdmin(false), (CheckLine{CheckMark::Ng, "admin", CheckText(CheckTextId::AdminNo)}));
+  EXPECT_EQ(CheckAdmin(true), (CheckLine{CheckMark::Ok, "admin", CheckText(TextId::CheckAdminYes)}));
+  EXPECT_EQ(CheckAdmin(false), (CheckLine{CheckMark::Ng, "admin", CheckText(TextId::CheckAdminNo)}));
 }
 
 TEST(PcItems, CarUnitMonitorWithItsRectangleAndScale) {
@@ -27,31 +27,31 @@ TEST(PcItems, CarUnitMonitorWithItsRectangleAndScale) {
   probe.scalePercent = 150;
   EXPECT_EQ(CheckCarUnitMonitor(monitors, probe),
             (CheckLine{CheckMark::Ok, "car-unit-monitor",
-                       CheckText(CheckTextId::MonitorFound, {"(1920,0)-(2720,480) 800x480", "150%"})}));
+                       CheckText(TextId::CheckMonitorFound, {"(1920,0)-(2720,480) 800x480", "150%"})}));
   probe.scalePercent = 0;
   EXPECT_EQ(CheckCarUnitMonitor(monitors, probe).text,
-            CheckText(CheckTextId::MonitorFound, {"(1920,0)-(2720,480) 800x480", "?"}));
+            CheckText(TextId::CheckMonitorFound, {"(1920,0)-(2720,480) 800x480", "?"}));
   // A turned car unit monitor is no car unit's.
   monitors.monitors = {{0, 0, 1920, 1080}, {-480, 0, 0, 800}};
   EXPECT_EQ(CheckCarUnitMonitor(monitors, probe),
-            (CheckLine{CheckMark::Ng, "car-unit-monitor", CheckText(CheckTextId::MonitorNone)}));
+            (CheckLine{CheckMark::Ng, "car-unit-monitor", CheckText(TextId::CheckMonitorNone)}));
 }
 
 TEST(PcItems, LogonTask) {
   FakeLogonTask task;
-  EXPECT_EQ(CheckLogonTask(task), (CheckLine{CheckMark::None, "logon-task", CheckText(CheckTextId::LogonTaskNone)}));
+  EXPECT_EQ(CheckLogonTask(task), (CheckLine{CheckMark::None, "logon-task", CheckText(TextId::CheckLogonTaskNone)}));
   task.registered = true;
   EXPECT_EQ(CheckLogonTask(task),
-            (CheckLine{CheckMark::Ok, "logon-task", CheckText(CheckTextId::LogonTaskThisCopy, {ThisProgram})}));
+            (CheckLine{CheckMark::Ok, "logon-task", CheckText(TextId::CheckLogonTaskThisCopy, {ThisProgram})}));
   task.places[ThisProgram] = ProgramPlace::InsideProfile;
   EXPECT_EQ(CheckLogonTask(task),
-            (CheckLine{CheckMark::Ng, "logon-task", CheckText(CheckTextId::LogonTaskNotProtected, {ThisProgram})}));
+            (CheckLine{CheckMark::Ng, "logon-task", CheckText(TextId::CheckLogonTaskNotProtected, {ThisProgram})}));
   task.command = "\"D:\\old\\tavrel.exe\"";
   EXPECT_EQ(CheckLogonTask(task), (CheckLine{CheckMark::Ng, "logon-task",
-                                             CheckText(CheckTextId::LogonTaskOtherCopy, {"\"D:\\old\\tavrel.exe\""})}));
+                                             CheckText(TextId::CheckLogonTaskOtherCopy, {"\"D:\\old\\tavrel.exe\""})}));
   task.failure = TaskServiceNotRunning;
   EXPECT_EQ(CheckLogonTask(task),
-            (CheckLine{CheckMark::Ng, "logon-task", CheckText(CheckTextId::LogonTaskUnknown, {"0x80041315"})}));
+            (CheckLine{CheckMark::Ng, "logon-task", CheckText(TextId::CheckLogonTaskUnknown, {"0x80041315"})}));
   EXPECT_FALSE(task.registered == false);  // looking registers and removes nothing
 }
 
@@ -62,10 +62,10 @@ TEST(PcItems, PowerActionOfTheSetting) {
   EXPECT_EQ(CheckPowerAction(actions, 7).mark, CheckMark::None);
   EXPECT_EQ(CheckPowerAction(actions, 2),
             (CheckLine{CheckMark::Ok, "power-action",
-                       CheckText(CheckTextId::PowerAvailable, {CheckText(CheckTextId::PowerModeHibernate)})}));
+                       CheckText(TextId::CheckPowerAvailable, {CheckText(TextId::CheckPowerModeHibernate)})}));
   EXPECT_EQ(CheckPowerAction(actions, 3),
             (CheckLine{CheckMark::Ng, "power-action",
-                       CheckText(CheckTextId::PowerMissing, {CheckText(CheckTextId::PowerModeSuspend),
+                       CheckText(TextId::CheckPowerMissing, {CheckText(TextId::CheckPowerModeSuspend),
                                                              "no sleep (S3): this PC has Modern Standby"})}));
   EXPECT_EQ(actions.actionsTaken, 0);
 }

@@ -12,7 +12,7 @@ std::vector<CheckLine> CheckNmeaPorts(const NmeaSettings& nmea, CheckProbe& prob
   for (const std::string& name : {nmea.nmeaSendComm1, nmea.nmeaSendComm2}) {
     if (!name.empty()) names.push_back(name);
   }
-  if (names.empty()) return {{CheckMark::None, "nmea-port", CheckText(CheckTextId::PortNotSet)}};
+  if (names.empty()) return {{CheckMark::None, "nmea-port", CheckText(TextId::CheckPortNotSet)}};
   const bool mayOpen = !copy.runs;
   std::vector<CheckLine> lines;
   for (const std::string& name : names) {
@@ -23,16 +23,16 @@ std::vector<CheckLine> CheckNmeaPorts(const NmeaSettings& nmea, CheckProbe& prob
     if (writerSaysMissing) state = PortState::Missing;
     switch (state) {
       case PortState::Missing:
-        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(CheckTextId::PortMissing, {name})});
+        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(TextId::CheckPortMissing, {name})});
         break;
       case PortState::Held:
-        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(CheckTextId::PortHeld, {name})});
+        lines.push_back({CheckMark::Ng, "nmea-port", CheckText(TextId::CheckPortHeld, {name})});
         break;
       case PortState::Free:
-        lines.push_back({CheckMark::Ok, "nmea-port", CheckText(CheckTextId::PortPresent, {name})});
+        lines.push_back({CheckMark::Ok, "nmea-port", CheckText(TextId::CheckPortPresent, {name})});
         break;
       case PortState::NotOpened:
-        lines.push_back({CheckMark::Ok, "nmea-port", CheckText(CheckTextId::PortInUseByTavrel, {name})});
+        lines.push_back({CheckMark::Ok, "nmea-port", CheckText(TextId::CheckPortInUseByTavrel, {name})});
         break;
     }
   }

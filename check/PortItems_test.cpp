@@ -17,7 +17,7 @@ NmeaSettings Ports(std::string comm1, std::string comm2) {
   return nmea;
 }
 
-CheckLine Line(CheckMark mark, CheckTextId id, const char* port) { return {mark, "nmea-port", CheckText(id, {port})}; }
+CheckLine Line(CheckMark mark, TextId id, const char* port) { return {mark, "nmea-port", CheckText(id, {port})}; }
 
 TEST(PortItems, OneLinePerConfiguredPort) {
   FakeCheckProbe probe;
@@ -28,13 +28,13 @@ TEST(PortItems, OneLinePerConfiguredPort) {
     std::vector<CheckLine> expected;
   };
   const Case cases[] = {
-      {"none set", Ports("", ""), {{CheckMark::None, "nmea-port", CheckText(CheckTextId::PortNotSet)}}},
+      {"none set", Ports("", ""), {{CheckMark::None, "nmea-port", CheckText(TextId::CheckPortNotSet)}}},
       {"present and missing",
        Ports("COM3", "COM9"),
-       {Line(CheckMark::Ok, CheckTextId::PortPresent, "COM3"), Line(CheckMark::Ng, CheckTextId::PortMissing, "COM9")}},
+       {Line(CheckMark::Ok, TextId::CheckPortPresent, "COM3"), Line(CheckMark::Ng, TextId::CheckPortMissing, "COM9")}},
       {"the second only, held by another program",
        Ports("", "COM5"),
-       {Line(CheckMark::Ng, CheckTextId::PortHeld, "COM5")}},
+       {Line(CheckMark::Ng, TextId::CheckPortHeld, "COM5")}},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckNmeaPorts(c.nmea, probe, RunningCopy{}), c.expected) << c.what;
 }
@@ -44,12 +44,12 @@ TEST(PortItems, TheRunningCopysPortsAreNeverOpened) {
   probe.ports = {{"COM3", PortState::Free}, {"COM4", PortState::Free}};
   // Another copy runs: present ports are not opened.
   EXPECT_EQ(CheckNmeaPorts(Ports("COM3", "COM9"), probe, RunningCopy{true, std::nullopt}),
-            (std::vector<CheckLine>{Line(CheckMark::Ok, CheckTextId::PortInUseByTavrel, "COM3"),
-                                    Line(CheckMark::Ng, CheckTextId::PortMissing, "COM9")}));
+            (std::vector<CheckLine>{Line(CheckMark::Ok, TextId::CheckPortInUseByTavrel, "COM3"),
+                                    Line(CheckMark::Ng, TextId::CheckPortMissing, "COM9")}));
   // Inside the running copy its writers say which are missing, even where the name still exists.
   EXPECT_EQ(CheckNmeaPorts(Ports("COM3", "COM4"), probe, RunningCopy{true, std::vector<std::string>{"COM4"}}),
-            (std::vector<CheckLine>{Line(CheckMark::Ok, CheckTextId::PortInUseByTavrel, "COM3"),
-                                    Line(CheckMark::Ng, CheckTextId::PortMissing, "COM4")}));
+            (std::vector<CheckLine>{Line(CheckMark::Ok, TextId::CheckPortInUseByTavrel, "COM3"),
+                                    Line(CheckMark::Ng, TextId::CheckPortMissing, "COM4")}));
   EXPECT_TRUE(probe.opened.empty());
   // No copy runs: each present port is opened for a moment.
   CheckNmeaPorts(Ports("COM3", "COM4"), probe, RunningCopy{});

@@ -35,11 +35,11 @@ std::vector<std::string> KeysOutOfRange(SettingsStore& settings, const std::vect
   return keys;
 }
 
-CheckLine CheckSettings(SettingsStore& settings, const std::string& iniPath, bool fileExists, CheckTextId fixText,
+CheckLine CheckSettings(SettingsStore& settings, const std::string& iniPath, bool fileExists, TextId fixText,
                         const std::vector<IntRange>& extraRanges) {
-  if (!fileExists) return {CheckMark::None, "settings", CheckText(CheckTextId::SettingsNoFile, {iniPath})};
+  if (!fileExists) return {CheckMark::None, "settings", CheckText(TextId::CheckSettingsNoFile, {iniPath})};
   const std::vector<std::string> keys = KeysOutOfRange(settings, extraRanges);
-  if (keys.empty()) return {CheckMark::Ok, "settings", CheckText(CheckTextId::SettingsInRange, {iniPath})};
+  if (keys.empty()) return {CheckMark::Ok, "settings", CheckText(TextId::CheckSettingsInRange, {iniPath})};
   std::string named;
   for (const std::string& key : keys) named += (named.empty() ? "" : " ") + key;
   return {CheckMark::Ng, "settings", CheckText(fixText, {iniPath, named})};

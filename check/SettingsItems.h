@@ -27,7 +27,7 @@ std::vector<std::string> KeysOutOfRange(SettingsStore& settings, const std::vect
 
 // fixText: what the out-of-range text says to do (the settings window on Windows, an editor on
 // Linux).
-CheckLine CheckSettings(SettingsStore& settings, const std::string& iniPath, bool fileExists, CheckTextId fixText,
+CheckLine CheckSettings(SettingsStore& settings, const std::string& iniPath, bool fileExists, TextId fixText,
                         const std::vector<IntRange>& extraRanges = {});
 
 }  // namespace tavrel

@@ -37,15 +37,15 @@ TEST(SettingsItems, EveryKeyOutOfRangeIsNamed) {
 
 TEST(SettingsItems, TheLineNamesTheFileAndWhatToDo) {
   FakeSettingsStore good("[config]\nauto_power_off=1\n");
-  EXPECT_EQ(CheckSettings(good, "C:\\t.ini", true, CheckTextId::SettingsOutOfRange),
-            (CheckLine{CheckMark::Ok, "settings", CheckText(CheckTextId::SettingsInRange, {"C:\\t.ini"})}));
-  EXPECT_EQ(CheckSettings(good, "C:\\t.ini", false, CheckTextId::SettingsOutOfRange),
-            (CheckLine{CheckMark::None, "settings", CheckText(CheckTextId::SettingsNoFile, {"C:\\t.ini"})}));
+  EXPECT_EQ(CheckSettings(good, "C:\\t.ini", true, TextId::CheckSettingsOutOfRange),
+            (CheckLine{CheckMark::Ok, "settings", CheckText(TextId::CheckSettingsInRange, {"C:\\t.ini"})}));
+  EXPECT_EQ(CheckSettings(good, "C:\\t.ini", false, TextId::CheckSettingsOutOfRange),
+            (CheckLine{CheckMark::None, "settings", CheckText(TextId::CheckSettingsNoFile, {"C:\\t.ini"})}));
   FakeSettingsStore bad("[config]\nauto_power_off=9\nauto_power_off_wait=0\n");
   EXPECT_EQ(
-      CheckSettings(bad, "/h/t.ini", true, CheckTextId::SettingsOutOfRangeLinux),
+      CheckSettings(bad, "/h/t.ini", true, TextId::CheckSettingsOutOfRangeLinux),
       (CheckLine{CheckMark::Ng, "settings",
-                 CheckText(CheckTextId::SettingsOutOfRangeLinux, {"/h/t.ini", "auto_power_off auto_power_off_wait"})}));
+                 CheckText(TextId::CheckSettingsOutOfRangeLinux, {"/h/t.ini", "auto_power_off auto_power_off_wait"})}));
   EXPECT_TRUE(bad.writes.empty());
 }
 

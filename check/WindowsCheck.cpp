@@ -23,7 +23,7 @@ std::vector<CheckLine> CheckWindowsPc(WindowsCheckParts& parts, const std::strin
   lines.push_back(CheckCarUnitMonitor(parts.monitors, parts.probe));
   lines.push_back(CheckLogonTask(parts.logonTask));
   lines.push_back(CheckPowerAction(parts.powerActions, config.power.autoPowerOff));
-  lines.push_back(CheckSettings(parts.settings, iniPath, fileRead, CheckTextId::SettingsOutOfRange));
+  lines.push_back(CheckSettings(parts.settings, iniPath, fileRead, TextId::CheckSettingsOutOfRange));
   lines.push_back(CheckLink(parts.files, LastLinkPath(iniPath), parts.clock));
   return lines;
 }

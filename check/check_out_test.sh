@@ -53,6 +53,14 @@ expect "exit code with only the radio NG" "$code" 1
 expect "settings in range" "$(grep -c '^OK settings: ' "$report")" 1
 expect "one port line" "$(grep -c '^.. nmea-port: ' "$report")" 1
 
+# The report in the language the settings file chooses, as every other text of the program.
+tavrel_ini '[config]' 'nmea_send_comm1=COM7' 'position_renew_interval=5' 'language=en'
+check "$report"
+expect "exit code in English" "$code" 1
+expect "English radio line" "$(line 'NG bluetooth-radio: No Bluetooth radio found. Plug in the adapter and check its driver in Device Manager')" 1
+expect "English port line" "$(line 'OK nmea-port: COM7 is present and free')" 1
+tavrel_ini '[config]' 'nmea_send_comm1=COM7' 'position_renew_interval=5'
+
 # A copy runs: its port is not opened (it is the copy's), only looked up in the serial map,
 # where a port driver publishes it; the check says so and still ends.
 timeout 60 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\Serial6' /t REG_SZ /d COM7 /f \

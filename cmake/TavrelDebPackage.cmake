@@ -11,14 +11,27 @@ install(FILES ${linux_doc}/tavreld.service DESTINATION lib/systemd/user)
 install(FILES ${linux_doc}/70-tavrel-uinput.rules DESTINATION lib/udev/rules.d)
 # uinput: loaded at boot, and by the postinst at once with udev told again.
 install(FILES ${linux_doc}/modules-load-tavrel.conf DESTINATION lib/modules-load.d RENAME tavrel.conf)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${linux_doc}/postinst)
+# The postinst also reloads udev's rules and restarts running user instances on an upgrade;
+# the prerm stops them on removal.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${linux_doc}/postinst ${linux_doc}/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-install(FILES ${linux_doc}/copyright ${linux_doc}/README-linux-ja-en.txt ${CMAKE_BINARY_DIR}/changelog.gz
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${linux_doc}/README-linux-ja-en.txt ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION share/doc/tavrel)
 install(FILES ${CMAKE_BINARY_DIR}/tavreld.1.gz DESTINATION share/man/man1)
 
+# The one place that names who answers for the package: the Maintainer field, the changelog's
+# signature and the copyright file's Upstream-Contact. A packager sets it with
+# -DTAVREL_MAINTAINER="Name <address>".
 set(TAVREL_MAINTAINER "Tavrel authors <tavrel@example.org>" CACHE STRING
     "The package's Maintainer field: who answers for it, \"Name <address>\"")
+if(NOT TAVREL_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+  message(FATAL_ERROR "TAVREL_MAINTAINER is not \"Name <address>\": '${TAVREL_MAINTAINER}'")
+endif()
+# Reserved for examples (RFC 2606, 6761): nobody reads mail there.
+if(TAVREL_MAINTAINER MATCHES "@([^>]*\\.)?(example\\.(org|com|net)|example|invalid|test|localhost)>$")
+  message(WARNING "TAVREL_MAINTAINER names no real address: '${TAVREL_MAINTAINER}'; set -DTAVREL_MAINTAINER")
+endif()
+configure_file(${linux_doc}/copyright ${CMAKE_BINARY_DIR}/copyright @ONLY)
 
 # tavrel_gzip(<file> <packed>): packed at configure time without a name or date in the gzip
 # header, so that the package stays the same bytes.

@@ -1,5 +1,6 @@
 #include "diag/SupportLogStart.h"
 
+#include "base/Texts.h"
 #include "res/version.h"
 #include "settings/SettingsLines.h"
 
@@ -25,6 +26,9 @@ std::unique_ptr<SupportLogFile> StartSupportLog(const std::string& iniPath, cons
                : facts.elevated == 0 ? "no (the hands-free service and power actions need administrator rights)"
                                      : "unknown");
   for (const std::string& line : SettingsLines(config)) WriteLogLine(log.get(), "settings: %s", line.c_str());
+  if (!ChooseLanguage(config.language, true).known)
+    WriteLogLine(log.get(), "settings: language=%s is none of auto, ja and en: taken as auto", config.language.c_str());
+  WriteLogLine(log.get(), "language: %s", CurrentLanguage() == Language::English ? "English" : "Japanese");
   log->Start();
   return log;
 }

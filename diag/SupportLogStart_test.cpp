@@ -86,17 +86,34 @@ TEST_F(StartFixture, TheLogBeginsWithWhatWroteItAndEverySettingAsRead) {
     std::vector<std::string> lines;
     std::istringstream in(TempFolder::Read(logPath));
     for (std::string line; std::getline(in, line);) lines.push_back(line.substr(24));
-    ASSERT_EQ(lines.size(), 20u);
+    ASSERT_EQ(lines.size(), 23u);
     EXPECT_EQ(lines[0], "Tavrel " TAVREL_VERSION_TEXT " starts\r");
     EXPECT_EQ(lines[1], std::string(c.system) + "\r");
     EXPECT_EQ(lines[2], "settings file: " + iniPath + "\r");
     EXPECT_EQ(lines[3], std::string(c.elevated) + "\r");
     EXPECT_EQ(lines[4], "settings: [config] nmea_send_comm1=COM5\r");
     EXPECT_EQ(lines[10], "settings: [config] nmea_tcp_port=0\r");
-    EXPECT_EQ(lines[15], "settings: [config] diag_log=1\r");
-    EXPECT_EQ(lines[16], "settings: [config] bt_authenticate=1\r");
-    EXPECT_EQ(lines[18], "settings: [window] left=32\r");
-    EXPECT_EQ(lines[19], "later\r");
+    EXPECT_EQ(lines[11], "settings: [config] nmea_udp_port=0\r");
+    EXPECT_EQ(lines[16], "settings: [config] diag_log=1\r");
+    EXPECT_EQ(lines[17], "settings: [config] bt_authenticate=1\r");
+    EXPECT_EQ(lines[18], "settings: [config] language=auto\r");
+    EXPECT_EQ(lines[20], "settings: [window] left=32\r");
+    EXPECT_EQ(lines[21], "language: Japanese\r");
+    EXPECT_EQ(lines[22], "later\r");
+  }
+}
+
+// A language the program does not know is named once, and the program goes on as with auto.
+TEST_F(StartFixture, AnUnknownLanguageIsNamedOnce) {
+  for (const char* value : {"auto", "ja", "EN", "fr"}) {
+    std::filesystem::remove(logPath);
+    std::string ini = std::string("[config]\r\ndiag_log=1\r\nlanguage=") + value + "\r\n";
+    std::unique_ptr<SupportLogFile> log = Start(iniPath, ini.c_str());
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->Stop(10000));
+    std::string text = TempFolder::Read(logPath);
+    const std::string named = std::string("settings: language=") + value + " is none of auto, ja and en: taken as auto";
+    EXPECT_EQ(text.find(named) != std::string::npos, std::string(value) == "fr") << value;
   }
 }
 

@@ -5,7 +5,8 @@
 # elevation) and the settings, the status lines' changes,
 # the host's diagnostic lines, each link's start and end with the reason, the hands-free
 # service chosen (neither it nor its successor exists under Wine, so none), and the end.
-# Without the key no log is made.
+# Without the key no log is made. Started as shipped (no --link-tcp), the log says the
+# authentication the Bluetooth transport was made with, for bt_authenticate=0 and 1.
 #
 # usage: support_log_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
 set -u
@@ -119,6 +120,19 @@ out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち..
 grep -qi 'log' <<<"$(sed -n '3,$p' <<<"$out")" && fail "the window speaks of the log: $out"
 quit_tavrel || fail "tavrel.exe did not end after Yes with an unwritable log"
 [ -d "$log" ] || fail "the folder in the log's place was touched"
+
+echo "== the shipped start (no --link-tcp): the Bluetooth transport made with bt_authenticate's value"
+rmdir "$log"
+for auth in 0 1; do
+  rm -f "$log"
+  printf '[config]\r\ndiag_log=1\r\nauto_power_off=0\r\nbt_authenticate=%s\r\n' "$auth" >"$ini"
+  start_tavrel
+  probe wait-window 60 >/dev/null || fail "the window did not come up without --link-tcp"
+  want="host: transport Bluetooth, authentication $([ "$auth" = 1 ] && echo on || echo off)"
+  # Under Wine the Bluetooth socket fails right after.
+  tavrel_wait 300 grep -qF "$want" "$log" || fail "bt_authenticate=$auth: no '$want' in the log: $(log_lines | grep 'host: transport')"
+  quit_tavrel || fail "tavrel.exe did not end after Yes (bt_authenticate=$auth)"
+done
 
 if [ $failures -gt 0 ]; then
   echo "--- tavrel.log of the session"; cat "$tavrel_work/session.log" 2>/dev/null

@@ -57,6 +57,22 @@ std::optional<std::uint16_t> ParseKeyName(std::string_view name) {
 
 }  // namespace
 
+bool IsChordKey(std::uint16_t vk) {
+  switch (vk) {
+    case 0x10:  // Shift
+    case 0x11:  // Ctrl
+    case 0x12:  // Alt
+    case 0xA0:  // left and right Shift, Ctrl, Alt
+    case 0xA1:
+    case 0xA2:
+    case 0xA3:
+    case 0xA4:
+    case 0xA5:
+    case 0xE5: return false;  // VK_PROCESSKEY
+    default: return vk != 0;
+  }
+}
+
 std::string_view VirtualKeyName(std::uint16_t vk) {
   using Names = std::array<std::array<char, 16>, 256>;
   static const Names names = [] {

@@ -19,6 +19,11 @@ std::optional<std::uint32_t> ParseKeyChordText(std::string_view text);
 // The code as the settings file writes it: eight upper-case hex digits ("0111007A").
 std::string KeyChordCodeText(std::uint32_t code);
 
+// Whether a key pressed in a chord box ends the chord: not a modifier alone (Shift, Ctrl, Alt,
+// either side), and not VK_PROCESSKEY (0xE5), which is all an edit box sees of a key the
+// Japanese IME took.
+bool IsChordKey(std::uint16_t virtualKey);
+
 // The name of a virtual key ("F11", "A", "Enter"), empty when it has none.
 std::string_view VirtualKeyName(std::uint16_t virtualKey);
 

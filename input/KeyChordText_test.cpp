@@ -52,4 +52,16 @@ TEST(KeyChordText, ReadsLooselyRefusesNonsense) {
 }
 
 }  // namespace
+TEST(KeyChordText, ModifiersAloneAndTheImesProcessKeyEndNoChord) {
+  struct Case {
+    std::uint16_t vk;
+    bool chordKey;
+  } cases[] = {
+      {0x10, false}, {0x11, false}, {0x12, false}, {0xA0, false}, {0xA1, false}, {0xA2, false}, {0xA3, false},
+      {0xA4, false}, {0xA5, false}, {0xE5, false},  // VK_PROCESSKEY: a letter or digit typed with the Japanese IME on
+      {0x00, false}, {0x41, true},  {0x30, true},  {0x79, true},  {0x0D, true},  {0xE4, true},  {0xE6, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsChordKey(c.vk), c.chordKey) << std::hex << c.vk;
+}
+
 }  // namespace tavrel

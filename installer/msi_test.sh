@@ -4,9 +4,10 @@
 # "msiexec /i /qn" installs into C:\Program Files\Tavrel with the Start menu shortcut and the
 # uninstall entry; the installed program restricts its DLL search before anything else
 # (a relay trace), registers its logon task, and a copy in the user's profile is refused
-# (exit code 3); the newer MSI quits the running copy and replaces the older one in place,
-# keeping the task and the settings; "msiexec /x /qn" quits the running copy, removes the
-# files, the shortcut, the entry and the task, and keeps the settings and the support log,
+# (exit code 3); the program-starting custom actions are deferred and unimpersonated, after
+# InstallInitialize and before the files go; the newer MSI quits the running copy (its quit
+# prompt open) and replaces the older one in place, keeping the task and the settings;
+# "msiexec /x /qn" quits the running copy (its settings window open), removes the files, the shortcut, the entry and the task, and keeps the settings and the support log,
 # which says the installed copy is protected.
 #
 # usage: msi_test.sh <package folder> <winprobe.exe> <python with olefile> <version>
@@ -42,10 +43,25 @@ expect "upgrade code" "$(property "$msi_new" UpgradeCode)" "$upgrade_code"
 upgrade=$(msiinfo export "$msi_new" Upgrade 2>/dev/null | tr -d '\r' | tail -n +4 | sort | paste -sd'|')
 expect "upgrade rows" "$upgrade" "$upgrade_code		$newer		1		WIX_UPGRADE_DETECTED|$upgrade_code	$newer			2		WIX_DOWNGRADE_DETECTED"
 sequence=$(msiinfo export "$msi_new" InstallExecuteSequence 2>/dev/null | tr -d '\r')
-for row in $'QuitRunningCopies\tWIX_UPGRADE_DETECTED OR Installed\t1390' \
-  $'RemoveLogonTask\tREMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE\t3450' $'RemoveExistingProducts\t\t1401'; do
+for row in $'QuitRunningCopies\tWIX_UPGRADE_DETECTED OR Installed\t1505' \
+  $'RemoveLogonTask\tREMOVE="ALL" AND NOT UPGRADINGPRODUCTCODE\t3450' $'RemoveExistingProducts\t\t1510'; do
   grep -qxF "$row" <<<"$sequence" || fail "the sequence lacks '$row'"
 done
+# Every action that starts a program (type & 7 == 2) runs in the script (0x400) without
+# impersonation (0x800): under UAC an immediate or impersonated one runs as the unelevated
+# user, who cannot start a program that asks for administrator rights. And each runs after
+# InstallInitialize (1500) and before the files go (RemoveFiles).
+remove_files=$(awk -F'\t' '$1 == "RemoveFiles" {print $3}' <<<"$sequence")
+starters=0
+while IFS=$'\t' read -r action type _; do
+  [[ "$type" =~ ^[0-9]+$ ]] && [ $((type & 7)) -eq 2 ] || continue
+  starters=$((starters + 1))
+  [ $((type & 0xC00)) -eq $((0xC00)) ] || fail "custom action $action (type $type) is not deferred and unimpersonated"
+  at=$(awk -F'\t' -v a="$action" '$1 == a {print $3}' <<<"$sequence")
+  [ -n "$at" ] && [ "$at" -gt 1500 ] && [ "$at" -lt "$remove_files" ] ||
+    fail "custom action $action runs at '$at', not between InstallInitialize and RemoveFiles ($remove_files)"
+done < <(msiinfo export "$msi_new" CustomAction 2>/dev/null | tr -d '\r' | tail -n +4)
+expect "custom actions that start the program" "$starters" 2
 echo "tables: $tables"
 echo "size: $(stat -c %s "$msi_old") bytes"
 
@@ -108,8 +124,10 @@ timeout 60 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ \
 WINEDEBUG=+relay timeout -k 5 120 wine "$program" --autostart on >"$tavrel_work/autostart.out" 2>"$tavrel_work/relay.err" </dev/null
 expect "exit code of --autostart on" "$?" 0
 timeout 60 wine reg delete 'HKCU\Software\Wine\Debug' /v RelayInclude /f >/dev/null 2>&1 </dev/null
-# The program's own calls come from its image (return addresses 0x14xxxxxxx).
-first=$(grep -E '^[0-9a-f]+:Call ' "$tavrel_work/relay.err" | grep -E 'ret=14[0-9a-f]{7}$' | head -1)
+# The program's own calls come from its image (return addresses 0x14xxxxxxx) on its main thread:
+# Wine's own programs (explorer.exe, services), which the trace also holds, have their images there too.
+main_thread=$(grep -m1 -oE '^[0-9a-f]+:Call KERNEL32\.SetDefaultDllDirectories\(' "$tavrel_work/relay.err" | cut -d: -f1)
+first=$(grep -E "^${main_thread:-none}:Call " "$tavrel_work/relay.err" | grep -E 'ret=14[0-9a-f]{7}$' | head -1)
 [[ "$first" == *':Call KERNEL32.SetDefaultDllDirectories(00000800) ret='* ]] ||
   fail "the program's first call of these is not SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32): '$first'"
 [ -f "$task_file" ] || fail "the installed program registered no task"
@@ -127,10 +145,12 @@ expect "refusal exit code" "$ended" 3
 timeout -k 5 120 wine "$program" --autostart on >"$tavrel_work/autostart.out" 2>&1 </dev/null ||
   fail "the installed program could not register its task again"
 
-echo "== the newer MSI: the running copy quits, the files are replaced, the task and settings stay"
+echo "== the newer MSI, the quit prompt open: the running copy quits, the files are replaced, the task and settings stay"
 port=47391
 start_tavrel "$program" --link-tcp $port
 probe wait-window 60 >/dev/null || fail "the installed program showed no window"
+# A nested modal loop never sees the main window's end: the quit closes the prompt first.
+probe prompt-open 30 >/dev/null || fail "no quit prompt"
 tavrel_wait 100 test -f "$settings_dir/tavrel_config.ini" || fail "no settings file"
 expect "upgrade exit code" "$(msiexec /i "$(tavrel_winpath "$msi_new")" /qn)" 0
 ended_with 60
@@ -155,9 +175,11 @@ expect "removal for an upgrade" "$(msiexec /x "$(tavrel_winpath "$msi_new")" /qn
 [ -f "$task_file" ] || fail "the removal for an upgrade removed the logon task"
 expect "install again" "$(msiexec /i "$(tavrel_winpath "$msi_new")" /qn)" 0
 
-echo "== msiexec /x /qn: the running copy quits, files, shortcut, entry and task go, settings stay"
+echo "== msiexec /x /qn, the settings window open: the running copy quits, files, shortcut, entry and task go, settings stay"
 start_tavrel "$program" --link-tcp $port
 probe wait-window 60 >/dev/null || fail "the upgraded program showed no window"
+timeout -k 5 90 wine "$program" --settings >/dev/null 2>&1 </dev/null
+probe settings-wait 30 >/dev/null || fail "no settings window"
 expect "removal exit code" "$(msiexec /x "$(tavrel_winpath "$msi_new")" /qn)" 0
 ended_with 60
 expect "the running copy during the removal" "$ended" 0

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Texts.h"
 #include "link/CommandDispatcher.h"
 #include "link/LinkFrames.h"
 #include "link/LinkIo.h"
@@ -11,12 +12,6 @@ namespace tavrel {
 namespace {
 
 constexpr int StartingWaitSeconds = 2;
-
-constexpr const char* LinkRate0 = "\t\t<リンク率 0%>";
-constexpr const char* LinkRate25 = "\t\t<リンク率 25%>";
-constexpr const char* LinkRate50 = "\t\t<リンク率 50%>";
-constexpr const char* LinkRate75 = "\t\t<リンク率 75%>";
-constexpr const char* LinkComplete = "\t\t<リンク完了>";
 
 // How a pass left the worker: go on with another pass, or end with an exit code.
 enum class PassEnd { Continue, Exit0, Exit3 };
@@ -50,7 +45,7 @@ class Worker {
           r = io_.SendBytes(KeepAliveReplyFrame, sizeof KeepAliveReplyFrame);
           if (r >= 0) r = io_.SendBytes(Step3Frame, sizeof Step3Frame);
           if (r >= 0) {
-            Show(LinkComplete);
+            Show(TextId::LinkComplete);
             context_.assembler.Reset();  // bytes from before the handshake never make a frame
             step_ = 4;
             continue;
@@ -66,7 +61,7 @@ class Worker {
           break;
       }
       if (r == step_) {  // a handshake reply accepted
-        Show(step_ == 1 ? LinkRate25 : step_ == 21 ? LinkRate50 : LinkRate75);
+        Show(step_ == 1 ? TextId::LinkRate25 : step_ == 21 ? TextId::LinkRate50 : TextId::LinkRate75);
         step_ = step_ == 1 ? 21 : step_ == 21 ? 22 : 3;
         continue;
       }
@@ -100,7 +95,7 @@ class Worker {
     return io_.AwaitHandshakeReply(step_);
   }
 
-  void Show(const char* text) { context_.status.SetText(StatusControl::LinkLine, text); }
+  void Show(TextId text) { context_.status.SetText(StatusControl::LinkLine, Text(text)); }
 
   LinkContext& context_;
   LinkIo io_;
@@ -115,11 +110,11 @@ unsigned ConnectionWorker(SocketHandle socket, LinkContext& context) {
   // is looked at meanwhile.
   for (int n = StartingWaitSeconds; n >= 1; --n) {
     char text[64];
-    std::snprintf(text, sizeof text, "接続ウエイト (あと %d 秒待機)", n);
+    std::snprintf(text, sizeof text, TextFormat(TextId::ConnectWait), n);
     context.status.SetText(StatusControl::LinkLine, text);
     context.ticks.Sleep(1);
   }
-  context.status.SetText(StatusControl::LinkLine, LinkRate0);
+  context.status.SetText(StatusControl::LinkLine, Text(TextId::LinkRate0));
   const unsigned exitCode = context.flags.linkActive == 0 ? 0 : Worker(socket, context).Run();
   context.sink.LinkEnded();
   return exitCode;

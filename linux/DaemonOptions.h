@@ -22,14 +22,6 @@ struct DaemonOptions {
 // The first argument, the program itself, is skipped.
 DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args);
 
-inline constexpr const char* DaemonUsage =
-    "usage: tavreld [--link-tcp PORT] [--check] [--version] [--help]\n"
-    "  Serves the car unit through bluetoothd (an RFCOMM profile). Settings:\n"
-    "  $XDG_CONFIG_HOME/tavrel/tavrel_config.ini (else ~/.config/tavrel/tavrel_config.ini).\n"
-    "  --link-tcp PORT  the car unit over 127.0.0.1:PORT instead (carunit-sim, development)\n"
-    "  --check          checks this PC (bluetoothd, the car unit, uinput, ports, ...), one\n"
-    "                   line per item; exit code 1 when any line is NG\n"
-    "  --version        prints the version and ends\n"
-    "  -h, --help       prints this text and ends\n";
+// The usage text is TextId::DaemonUsage (base/Texts.h).
 
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/Texts.h"
 #include "bluetooth/BluezTransport.h"
 #include "input/Uinput.h"
 #include "power/SystemPower.h"
@@ -33,15 +34,17 @@ InputDevices MakeInput(std::string& error, SupportLog* log) {
 }  // namespace
 
 DaemonSystem CreateDaemonSystem(const DaemonChoices& choices, ServiceStatusPanel& panel, StatusPanel& status,
-                                const Ticks& ticks, SupportLog* log) {
+                                const Ticks& ticks, SupportLog* log, const DaemonFactories& factories) {
   DaemonSystem system;
-  system.input = std::make_unique<RetriedInput>([log](std::string& error) { return MakeInput(error, log); }, ticks,
+  InputMaker makeInput =
+      factories.input ? factories.input : [log](std::string& error) { return MakeInput(error, log); };
+  system.input = std::make_unique<RetriedInput>(std::move(makeInput), ticks,
                                                 [&panel, log, said = std::string()](const std::string& notice) mutable {
                                                   panel.SetNotice(notice);
                                                   if (!notice.empty() && said.empty())
                                                     WriteLogLine(log, "%s", notice.c_str());
                                                   if (notice.empty() && !said.empty())
-                                                    panel.Note("tavreld: input available");
+                                                    panel.Note(Text(TextId::DaemonInputAvailable));
                                                   said = notice;
                                                 });
   system.touch = system.input->Touch();
@@ -54,7 +57,7 @@ DaemonSystem CreateDaemonSystem(const DaemonChoices& choices, ServiceStatusPanel
           ? CreateLoopbackTransport(choices.linkTcpPort)
           : CreateBluezTransport(choices.rfcommChannel, choices.btAuthenticate, status,
                                  [log](const std::string& line) { WriteLogLine(log, "host: %s", line.c_str()); });
-  system.awake = CreateLogindInhibitor();
+  system.awake = CreateLogindInhibitor([log](const std::string& line) { WriteLogLine(log, "%s", line.c_str()); });
   system.monitors = CreateDrmMonitorList(SysfsRoot());
   system.powerActions = CreateLogindPowerActions();
   return system;

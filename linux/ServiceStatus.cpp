@@ -1,5 +1,7 @@
 #include "linux/ServiceStatus.h"
 
+#include "base/Texts.h"
+
 namespace tavrel {
 namespace {
 
@@ -57,7 +59,7 @@ void ServiceStatusPanel::SendStatus(std::string state) {
 }
 
 void ServiceStatusPanel::ShowResumeButton() {
-  notifier_.PrintLine("tavreld: no car unit came; waiting again");
+  notifier_.PrintLine(Text(TextId::DaemonWaitingAgain));
   flags_.waitPaused = 0;
 }
 

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/Texts.h"
+
 namespace tavrel {
 namespace {
 
@@ -87,7 +89,7 @@ TEST(ServiceStatusPanel, GivingUpTheWaitResumesAtOnce) {
   flags.waitPaused = 1;  // as the host sets it before it shows the button
   panel.ShowResumeButton();
   EXPECT_EQ(flags.waitPaused, 0);
-  EXPECT_THAT(notifier.lines, testing::ElementsAre("tavreld: no car unit came; waiting again"));
+  EXPECT_THAT(notifier.lines, testing::ElementsAre(std::string(Text(TextId::DaemonWaitingAgain))));
 }
 
 }  // namespace

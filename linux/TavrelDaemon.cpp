@@ -99,7 +99,8 @@ void TavrelDaemon::Start(SettingsStore& settings) {
 
   NmeaSettings n = ReadNmeaSettings(settings);
   p.receive.nmea.InitNmeaOutput(p.receive.fix, n.nmeaSendComm1, n.nmeaSendComm2, n.positionRenewInterval,
-                                n.degreeRenewInterval, n.nsVectorAdjust, n.ewVectorAdjust, n.nmeaTcpPort);
+                                n.degreeRenewInterval, n.nsVectorAdjust, n.ewVectorAdjust, n.nmeaTcpPort,
+                                n.nmeaUdpPort);
 
   PowerSettings power = ReadPowerSettings(settings);
   if (power.autoPowerOff > 0) p.powerWatch.Start(power.autoPowerOff, power.autoPowerOffWait);
@@ -116,7 +117,7 @@ void TavrelDaemon::RecordLastLink(const std::string& path) { parts_->lastLink.Se
 void TavrelDaemon::RestartNmeaOutput(const NmeaSettings& n) {
   Parts& p = *parts_;
   p.receive.nmea.StopWriters();
-  p.receive.nmea.StartWriters({n.nmeaSendComm1, n.nmeaSendComm2, n.nmeaTcpPort});
+  p.receive.nmea.StartWriters({n.nmeaSendComm1, n.nmeaSendComm2, n.nmeaTcpPort, n.nmeaUdpPort});
 }
 
 bool TavrelDaemon::Stop() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Texts.h"
 #include "check/LastLink.h"
 #include "check/LinuxCheck.h"
 #include "diag/LoggedStatusPanel.h"
@@ -30,6 +31,9 @@ constexpr int SupportLogStopMs = 2000;
 // nothing is written, not even the default settings file.
 int RunCheck() {
   const std::string iniPath = LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!iniPath.empty()) {
+    UseLanguage(ChooseLanguage(ReadLanguage(*CreateSettingsStore(iniPath)), DisplayLanguageIsJapanese()).language);
+  }
   const std::vector<CheckLine> lines = CheckThisLinuxPc(iniPath);
   std::fputs(FormatCheckReport(lines).c_str(), stdout);
   return std::fflush(stdout) == 0 ? CheckExitCode(lines) : 2;
@@ -52,12 +56,13 @@ int Run(const DaemonOptions& options) {
 
   std::string iniPath = LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   if (iniPath.empty()) {
-    panel.Note("tavreld: no settings folder (neither XDG_CONFIG_HOME nor HOME is set); code defaults apply");
+    panel.Note(Text(TextId::DaemonNoSettingsFolder));
   } else {
+    UseLanguage(ChooseLanguage(ReadLanguage(*CreateSettingsStore(iniPath)), DisplayLanguageIsJapanese()).language);
     CreateSettingsFolder(iniPath);
     if (EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText()) ==
         DefaultSettingsResult::Written) {
-      panel.Note("tavreld: wrote the default settings file " + iniPath);
+      panel.Note(FormatText(TextId::DaemonWroteSettings, iniPath.c_str()));
     }
   }
   std::unique_ptr<SettingsStore> settings = CreateSettingsStore(iniPath);
@@ -82,12 +87,12 @@ int Run(const DaemonOptions& options) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     notifier->Notify("STOPPING=1");
-    panel.Note(signal == SIGINT ? "tavreld: SIGINT, stopping" : "tavreld: SIGTERM, stopping");
+    panel.Note(FormatText(TextId::DaemonStopping, signal == SIGINT ? "SIGINT" : "SIGTERM"));
     WriteLogLine(log.get(), "tavreld stops (%s)", signal == SIGINT ? "SIGINT" : "SIGTERM");
     clean = daemon.Stop();
     if (!clean) {
       // A thread that did not end in its bound may still use the parts: leave them to the exit.
-      panel.Note("tavreld: a thread did not end in time");
+      panel.Note(Text(TextId::DaemonThreadLate));
       WriteLogLine(log.get(), "tavreld ends, a thread did not end in time");
       if (log) log->Stop(SupportLogStopMs);
       std::fflush(nullptr);
@@ -105,9 +110,11 @@ int Run(const DaemonOptions& options) {
 }  // namespace tavrel
 
 int main(int argc, char** argv) {
+  // The locale's language until the settings file is read.
+  tavrel::UseLanguage(tavrel::ChooseLanguage("auto", tavrel::DisplayLanguageIsJapanese()).language);
   tavrel::DaemonOptions options = tavrel::ParseDaemonOptions(std::vector<std::string>(argv, argv + argc));
   if (options.help) {
-    std::fputs(tavrel::DaemonUsage, stdout);
+    std::fputs(tavrel::TextFormat(tavrel::TextId::DaemonUsage), stdout);
     return 0;
   }
   if (options.version) {
@@ -115,7 +122,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.error.empty()) {
-    std::fprintf(stderr, "tavreld: %s\n%s", options.error.c_str(), tavrel::DaemonUsage);
+    std::fprintf(stderr, "tavreld: %s\n%s", options.error.c_str(), tavrel::TextFormat(tavrel::TextId::DaemonUsage));
     return 2;
   }
   if (options.check) return tavrel::RunCheck();

@@ -6,7 +6,8 @@
 # among the devices, the profile registered as bluetoothd expects it, strangers and bad
 # descriptors refused without a byte sent and ended on the car unit's side, a caller that is
 # not bluetoothd refused, a linked session of carunit-sim through a socket pair (NMEA on two
-# ptys) with logind's inhibitor held from its start to its end, registering again after the
+# ptys) with logind's two inhibitors (sleep, idle) and the desktop portal's (suspend|idle, on a
+# private session bus) held from its start to its end, registering again after the
 # link, RequestDisconnection ending every descriptor of the device, Release, a restart of
 # bluetoothd, and SIGTERM.
 # Usage: tavreld_bluez_test.sh TAVRELD CARUNIT_SIM
@@ -15,6 +16,8 @@ tavreld=$1
 sim=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
+unset LC_ALL LC_MESSAGES
+export LANG=ja_JP.UTF-8  # the checks' language; tavreld reads the variable only
 py=/usr/bin/python3  # Debian's, which has python3-dbus and python3-gi
 
 tavrel_temp_work
@@ -41,6 +44,16 @@ dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile >"$work/dbus.log
 tavrel_pids+=($!)
 tavrel_wait 100 test -S "$work/bus" || { echo "no private bus: $(cat "$work/dbus.log")" >&2; exit 1; }
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/bus
+
+# The private session bus, with the desktop's Inhibit portal.
+dbus-daemon --config-file=/usr/share/dbus-1/session.conf --address="unix:path=$work/session" --nofork --nopidfile \
+  >"$work/session.log" 2>&1 </dev/null &
+tavrel_pids+=($!)
+tavrel_wait 100 test -S "$work/session" || { echo "no private session bus: $(cat "$work/session.log")" >&2; exit 1; }
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session
+"$py" "$here/testing/portal_standin.py" "$work/portal.log" >"$work/portal.err" 2>&1 </dev/null &
+tavrel_pids+=($!)
+tavrel_wait 100 grep -q 'portal stand-in ready' "$work/portal.log" 2>/dev/null || fail "no portal stand-in: $(cat "$work/portal.err")"
 
 mkfifo "$work/control"
 "$py" "$here/testing/logind_standin.py" "$work/logind.log" >"$work/logind.err" 2>&1 </dev/null &
@@ -157,10 +170,17 @@ grep -q "NewConnection $car blocking True" "$work/bluez.log" ||
   fail "the handed-over descriptor was left non-blocking: $(grep "NewConnection $car" "$work/bluez.log")"
 grep -q "^STATUS=.*\[0011:22334455:ch.5\]から接続されました" "$work/notify.log" || fail "no connected text"
 grep -q '^STATUS=.*<リンク完了>' "$work/notify.log" || fail "no linked text"
-# Awake from the link's start to its end, and no longer.
-grep -q '^Inhibit sleep:idle|Tavrel|car unit linked|block 1$' "$work/logind.log" ||
-  fail "no inhibitor during the link: $(cat "$work/logind.log")"
-tavrel_wait 50 grep -qx 'released 1' "$work/logind.log" || fail "the inhibitor outlived the link: $(cat "$work/logind.log")"
+# Awake from the link's start to its end, and no longer: logind's sleep and idle locks (two,
+# so that polkit checks each by its own action) and the desktop session's.
+grep -q '^Inhibit sleep|Tavrel|car unit linked|block 1$' "$work/logind.log" &&
+  grep -q '^Inhibit idle|Tavrel|car unit linked|block 2$' "$work/logind.log" ||
+  fail "no sleep and idle inhibitors during the link: $(cat "$work/logind.log")"
+grep -q '^Inhibit |12|car unit linked 1$' "$work/portal.log" || fail "no portal inhibitor during the link: $(cat "$work/portal.log")"
+tavrel_wait 50 eval 'grep -qx "released 1" "$work/logind.log" && grep -qx "released 2" "$work/logind.log"' ||
+  fail "an inhibitor outlived the link: $(cat "$work/logind.log")"
+tavrel_wait 50 grep -qx 'Close 1' "$work/portal.log" || fail "the portal's inhibitor was not closed: $(cat "$work/portal.log")"
+grep -q 'link: suspend and idle inhibited (logind and the desktop session.s portal)' "$XDG_CONFIG_HOME/tavrel/tavrel.log" ||
+  fail "the support log does not say what is inhibited: $(grep 'link:' "$XDG_CONFIG_HOME/tavrel/tavrel.log")"
 for n in 1 2; do
   rmc=$(grep -ac '^\$GPRMC,.*,A,' "$work/nmea$n.txt")
   [ "$rmc" -ge 3 ] || fail "pty $n: $rmc RMC sentences"
@@ -176,8 +196,9 @@ tavrel_wait 50 eval '[ "$(count "relay $car listening")" = 2 ]'
 timeout 120 "$sim" --connect "127.0.0.1:$port" --scenario route --route-seconds 60 >"$work/sim2.out" 2>&1 </dev/null &
 sim_pid=$!
 tavrel_wait 150 eval '[ "$(grep -c "<リンク完了>" "$work/tavreld.err")" = 2 ]' || fail "second link not made: $(status)"
-tavrel_wait 50 grep -q '^Inhibit .* 2$' "$work/logind.log" || fail "no inhibitor for the second link"
-grep -qx 'released 2' "$work/logind.log" && fail "the second link's inhibitor let go during the link"
+tavrel_wait 50 grep -q '^Inhibit idle.* 4$' "$work/logind.log" || fail "no inhibitors for the second link"
+tavrel_wait 50 grep -q '^Inhibit .* 2$' "$work/portal.log" || fail "no portal inhibitor for the second link"
+grep -qx 'released [34]' "$work/logind.log" && fail "the second link's inhibitors let go during the link"
 # A second connection of the car unit while the link runs: RequestDisconnection ends both
 # before it is answered.
 say offer "$car"
@@ -187,7 +208,10 @@ say disconnect "$car"
 tavrel_wait 100 eval '! kill -0 $sim_pid 2>/dev/null' || fail "RequestDisconnection did not end the link"
 tavrel_wait 50 grep -q "RequestDisconnection $car: ends open 0 of 1" "$work/bluez.log" ||
   fail "RequestDisconnection left a descriptor of the device open: $(grep "RequestDisconnection" "$work/bluez.log")"
-tavrel_wait 50 grep -qx 'released 2' "$work/logind.log" || fail "the inhibitor outlived the second link"
+tavrel_wait 50 eval 'grep -qx "released 3" "$work/logind.log" && grep -qx "released 4" "$work/logind.log"' ||
+  fail "an inhibitor outlived the second link"
+tavrel_wait 50 grep -qx 'Close 2' "$work/portal.log" || fail "the portal's inhibitor outlived the second link"
+grep -q vanished "$work/portal.log" && fail "the portal's inhibitor ended by a lost connection, not Close"
 kill "$sim_pid" 2>/dev/null
 tavrel_wait 100 eval '[ "$(count RegisterProfile)" = 3 ]' || fail "not registered again after RequestDisconnection"
 

@@ -11,6 +11,8 @@ tavreld=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
 py=/usr/bin/python3
+unset LC_ALL LC_MESSAGES
+export LANG=ja_JP.UTF-8  # the report in Japanese where the settings file does not choose
 
 tavrel_temp_work
 tavrel_probe_helpers  # expect
@@ -85,8 +87,11 @@ expect "unit not enabled" "$(starts 'NG service: ')" 1
 expect "ids in order" "$(sed -E 's/^.. ([a-z-]+):.*/\1/' "$work/report" | tr '\n' ' ')" \
   "bluetoothd bluetooth-radio car-unit uinput nmea-port nmea-port gpsd-feed inhibit service settings link "
 expect "no link yet" "$(has '-- link: 車載器とはまだつながっていません')" 1
-tavrel_wait 50 grep -q '^released 1$' "$work/logind.log" || fail "the inhibitor was not let go: $(cat "$work/logind.log")"
-expect "inhibitors asked" "$(grep -c '^Inhibit ' "$work/logind.log")" 1
+# The inhibitor of a link, sleep and idle, asked once and let go at once.
+for n in 1 2; do
+  tavrel_wait 50 grep -q "^released $n\$" "$work/logind.log" || fail "lock $n was not let go: $(cat "$work/logind.log")"
+done
+expect "inhibitors asked" "$(grep '^Inhibit ' "$work/logind.log" | cut -d'|' -f1 | tr '\n' ' ')" "Inhibit sleep Inhibit idle "
 cmp -s "$ini" "$work/ini.before" || fail "the check changed the settings file"
 
 # Only the untrusted car unit's record trusted no more: the command that trusts it.
@@ -102,6 +107,14 @@ expect "untrusted car unit" \
 expect "unit enabled" "$(starts 'OK service: ')" 1
 expect "settings in range" "$(starts 'OK settings: ')" 1
 expect "feed with the gpsd recipe" "$(starts 'OK gpsd-feed: NMEA を TCP 127.0.0.1:10110 で配信します。gpsd には: gpsd tcp://127.0.0.1:10110')" 1
+# The UDP feed before the TCP one; the report in the language of the settings file.
+cp "$ini" "$work/ini.tcp"
+printf '[config]\nnmea_send_comm1=%s\nnmea_udp_port=10111\nnmea_tcp_port=10110\nlanguage=en\nrfcomm_channel=5\n' "$work/nmea1" >"$ini"
+check
+expect "UDP feed with the gpsd recipe, in English" \
+  "$(has 'OK gpsd-feed: NMEA goes out over UDP 127.0.0.1:10111. For gpsd: gpsd udp://127.0.0.1:10111')" 1
+expect "English report" "$(starts 'OK service: The user service tavreld is enabled')" 1
+cp "$work/ini.tcp" "$ini"
 
 # Beside a running tavreld: it is asked nothing and goes on; its port is not opened again.
 "$tavreld" >"$work/tavreld.out" 2>"$work/tavreld.err" </dev/null &

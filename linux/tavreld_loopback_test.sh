@@ -4,7 +4,9 @@
 # (read by gpsd) it is READY once offered, answers the handshake and
 # keep-alives, writes RMC/GGA to both ptys, reports the three status lines to the notify
 # socket and standard error, writes the support log, waits again after the link is lost, and
-# ends on SIGTERM (and SIGINT) with exit code 0 within a few seconds.
+# ends on SIGTERM (and SIGINT) with exit code 0 within a few seconds. Its lines and --help
+# follow the locale (Japanese with LANG=ja_JP.UTF-8, the checks' language; English with
+# LC_ALL=C.UTF-8) unless the settings file's language key says otherwise.
 # Usage: tavreld_loopback_test.sh TAVRELD CARUNIT_SIM
 set -u
 tavreld=$1
@@ -12,6 +14,8 @@ sim=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tools/env.sh"
 
+unset LC_ALL LC_MESSAGES
+export LANG=ja_JP.UTF-8  # tavreld reads the variable only: the locale need not exist
 tavrel_temp_work  # the one clean-up ends every process in tavrel_pids and removes the folder
 work=$tavrel_work
 daemon_pid=
@@ -54,6 +58,11 @@ tavrel_wait 100 grep -q READY=1 "$work/first.notify" || fail "first start: no RE
 grep -q '^nmea_send_comm' "$ini" && fail "default settings name a port: $(grep '^nmea' "$ini")"
 grep -q '^rfcomm_channel=22$' "$ini" || fail "default settings: no rfcomm_channel=22"
 stop_daemon INT first
+
+# No session bus at all (no portal to ask): said in the log, and the link goes on.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR"
 
 # 2. A linked session with settings under $XDG_CONFIG_HOME. The second port appears only after
 # the start: the status names it until it is opened (within 20 s). gpsd reads the TCP feed.
@@ -136,12 +145,35 @@ stop_daemon TERM linked
 log=$XDG_CONFIG_HOME/tavrel/tavrel.log
 for want in 'settings: \[config\] nmea_send_comm1=' "NMEA port $work/nmea2 cannot be opened" "NMEA port $work/nmea2 opened" \
   "NMEA over TCP on 127.0.0.1:$tcp" "NMEA $work/nmea1: [1-9][0-9]* written" 'settings: \[config\] rfcomm_channel=22' 'link start: 0000:7f000001' \
-  'link end: ' 'link: [0-9]* s, [1-9][0-9]* frames; latency p50/p99/max touch' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
+  'link end: ' 'link: [0-9]* s, [1-9][0-9]* frames; latency p50/p99/max touch' 'link: no session bus; the desktop.s own suspend and idle are not inhibited (said once)' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
   grep -q "$want" "$log" 2>/dev/null || fail "support log has no line '$want'"
 done
 # Tried again every 10 s, said in the log once.
 [ -e /dev/uinput ] || [ "$(grep -c 'input unavailable' "$log")" = 1 ] ||
   fail "the support log says input is unavailable more than once: $(grep 'input unavailable' "$log")"
+
+# 3. The language: --help by the locale; an English locale gives English journal and STATUS=
+# lines with no Japanese character; language=ja in the settings file brings the Japanese back.
+has_japanese() { grep -qP '[\x{3000}-\x{30FF}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]' "$@"; }
+"$tavreld" --help | grep -q '^使い方: tavreld' || fail "--help with LANG=ja_JP.UTF-8 is not Japanese"
+LC_ALL=C.UTF-8 "$tavreld" --help >"$work/help-en.txt"
+grep -q '^usage: tavreld' "$work/help-en.txt" && ! has_japanese "$work/help-en.txt" ||
+  fail "--help with LC_ALL=C.UTF-8 is not English: $(cat "$work/help-en.txt")"
+printf '[config]\nnmea_tcp_port=0\n' >"$XDG_CONFIG_HOME/tavrel/tavrel_config.ini"
+port=$(tavrel_free_port)
+LC_ALL=C.UTF-8 start_daemon english --link-tcp "$port"
+tavrel_wait 100 grep -q "^STATUS=Car unit:"$'\t'"\[127.0.0.1:$port\] | RFCOMM host:"$'\t'"waiting for the car unit" "$work/english.notify" ||
+  fail "English STATUS=: $(tail -2 "$work/english.notify")"
+stop_daemon TERM english
+has_japanese "$work/english.notify" "$work/english.err" &&
+  fail "a Japanese text from tavreld in English: $(grep -hP '[\x{3000}-\x{9FFF}]' "$work/english.notify" "$work/english.err" | head -3)"
+grep -q 'tavreld: SIGTERM, stopping' "$work/english.err" || fail "no English stop line: $(tail -3 "$work/english.err")"
+printf '[config]\nnmea_tcp_port=0\nlanguage=ja\n' >"$XDG_CONFIG_HOME/tavrel/tavrel_config.ini"
+LC_ALL=C.UTF-8 start_daemon japanese --link-tcp "$port"
+tavrel_wait 100 grep -q "^STATUS=車載器:"$'\t\t'"\[127.0.0.1:$port\] | rfcomm ホスト:"$'\t'"車載器からの接続待ち" "$work/japanese.notify" ||
+  fail "language=ja STATUS=: $(tail -2 "$work/japanese.notify")"
+stop_daemon TERM japanese
+grep -q 'tavreld: SIGTERM を受けて終了します' "$work/japanese.err" || fail "no Japanese stop line: $(tail -3 "$work/japanese.err")"
 
 if [ $failures -ne 0 ]; then
   echo "--- tavreld stderr"; cat "$work/linked.err" 2>/dev/null | tail -20

@@ -14,8 +14,9 @@ namespace tavrel {
 // size its first mode gives (the first line of `modes`, "1280x720"). sysfsRoot stands for /sys.
 std::unique_ptr<MonitorList> CreateDrmMonitorList(const std::string& sysfsRoot);
 
-// The screen size an EDID block gives (bytes 21 and 22, in centimetres), in millimetres;
-// false for a block without one or that is no EDID.
+// The screen size an EDID block gives, in millimetres: its first detailed timing descriptor's
+// image size (bytes 66-68) when it has one, else bytes 21 and 22 (centimetres); false for a
+// block without either or that is no EDID.
 bool EdidScreenSize(const std::vector<std::uint8_t>& edid, int& widthMm, int& heightMm);
 
 // The car unit's screen size in millimetres: the EDID (`edid`) of the first connected

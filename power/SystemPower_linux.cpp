@@ -121,7 +121,19 @@ std::string SysfsRoot() {
 bool EdidScreenSize(const std::vector<std::uint8_t>& edid, int& widthMm, int& heightMm) {
   static const std::uint8_t Header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
   if (edid.size() < 128 || !std::equal(std::begin(Header), std::end(Header), edid.begin())) return false;
-  // Either byte 0 means no size (an aspect ratio, or a projector): nothing to go by.
+  // The first detailed timing descriptor (bytes 54-71; a pixel clock of 0 marks another kind of
+  // descriptor) gives the image size in millimetres: bytes 66 and 67, their high nibbles in 68.
+  if (edid[54] != 0 || edid[55] != 0) {
+    const int width = edid[66] | (edid[68] & 0xF0) << 4;
+    const int height = edid[67] | (edid[68] & 0x0F) << 8;
+    if (width > 0 && height > 0) {
+      widthMm = width;
+      heightMm = height;
+      return true;
+    }
+  }
+  // Else bytes 21 and 22 in centimetres; either 0 means no size (an aspect ratio, or a
+  // projector): nothing to go by.
   if (edid[21] == 0 || edid[22] == 0) return false;
   widthMm = edid[21] * 10;
   heightMm = edid[22] * 10;

@@ -54,15 +54,27 @@ TEST(DrmMonitorList, NoDrmFolderNoMonitors) {
   EXPECT_TRUE(CreateDrmMonitorList(empty.Path().string())->Monitors().empty());
 }
 
-// The touch device's resolution comes from the car unit's own EDID: bytes 21 and 22 in
-// centimetres, on the connector whose first mode is a car unit's; nothing else counts.
+// The touch device's resolution comes from the car unit's own EDID: its first detailed timing
+// descriptor's image size in millimetres when it has one, else bytes 21 and 22 in centimetres,
+// on the connector whose first mode is a car unit's; nothing else counts.
 TEST(CarUnitScreenSize, FromTheCarUnitConnectorsEdid) {
-  auto edid = [](int widthCm, int heightCm) {
+  // widthMm/heightMm: the first descriptor's image size; -1: that descriptor is no timing (a
+  // pixel clock of 0, as a monitor name's descriptor has).
+  auto edid = [](int widthCm, int heightCm, int widthMm = -1, int heightMm = -1) {
     std::string bytes(128, '\0');
     const char header[8] = {0, '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', 0};
     bytes.replace(0, 8, header, 8);
     bytes[21] = static_cast<char>(widthCm);
     bytes[22] = static_cast<char>(heightCm);
+    if (widthMm >= 0) {
+      bytes[54] = '\x1D';  // 33.25 MHz
+      bytes[55] = '\x0D';
+      bytes[66] = static_cast<char>(widthMm & 0xFF);
+      bytes[67] = static_cast<char>(heightMm & 0xFF);
+      bytes[68] = static_cast<char>((widthMm >> 8) << 4 | (heightMm >> 8));
+    } else {
+      bytes[66] = bytes[67] = '\x55';  // ignored: not a timing descriptor
+    }
     return bytes;
   };
   struct Case {
@@ -72,6 +84,10 @@ TEST(CarUnitScreenSize, FromTheCarUnitConnectorsEdid) {
     int width, height;
   } cases[] = {
       {"a 7-inch car unit", edid(15, 9), true, 150, 90},
+      {"millimetres of the first timing", edid(15, 9, 154, 86), true, 154, 86},
+      {"high nibbles of the millimetres", edid(60, 34, 598, 336), true, 598, 336},
+      {"a timing without a size: centimetres", edid(15, 9, 0, 0), true, 150, 90},
+      {"a timing's size without centimetres", edid(0, 0, 154, 86), true, 154, 86},
       {"no size (aspect ratio only)", edid(0, 0), false, 0, 0},
       {"height unknown", edid(15, 0), false, 0, 0},
       {"not an EDID", std::string(128, 'x'), false, 0, 0},

@@ -3,29 +3,21 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/Texts.h"
+
 namespace tavrel {
 
 namespace {
-constexpr char DetailFormat[] =
-    "BUTTON: home:%02X menu:%02X back:%02X last:%02X\r\n\r\n"
-    "TOUCH:  持続= %d秒  点数= %d\r\n"
-    "        (%5d, %5d) - (%5d, %5d)\r\n\r\n"
-    "GPS:\r\n"
-    "    Latitude:\t%lf\r\n"
-    "    Longitude:\t%lf\r\n"
-    "    Alititude:\t%lf\r\n"
-    "    Bearing:\t%lf\r\n"
-    "    Flags:\t%d %02X %02X\r\n";
 
 int U16(int value) { return static_cast<std::uint16_t>(value); }
 }  // namespace
 
 std::string_view FormatDetailText(const ButtonState& buttons, const TouchReport& touch, const VehicleFix& fix,
                                   DetailTextBuffer& buffer) {
-  int n = std::snprintf(buffer.data(), buffer.size(), DetailFormat, buttons.home, buttons.menu, buttons.back,
-                        buttons.last, U16(touch.durationMs) / 1000, U16(touch.pointCount), U16(touch.x1), U16(touch.y1),
-                        U16(touch.x2), U16(touch.y2), fix.latitude, fix.longitude, fix.altitude, fix.bearing,
-                        fix.sendReady, fix.validityFlags, fix.modeFlags);
+  int n = std::snprintf(buffer.data(), buffer.size(), TextFormat(TextId::DetailFormat), buttons.home, buttons.menu,
+                        buttons.back, buttons.last, U16(touch.durationMs) / 1000, U16(touch.pointCount), U16(touch.x1),
+                        U16(touch.y1), U16(touch.x2), U16(touch.y2), fix.latitude, fix.longitude, fix.altitude,
+                        fix.bearing, fix.sendReady, fix.validityFlags, fix.modeFlags);
   if (n < 0) return {};
   return {buffer.data(), static_cast<std::size_t>(n) < buffer.size() ? static_cast<std::size_t>(n) : buffer.size() - 1};
 }

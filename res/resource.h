@@ -2,7 +2,7 @@
 #pragma once
 
 #define IDD_ABOUTBOX 100
-#define IDS_ABOUTBOX 101
+#define IDS_ABOUTBOX 101  // TextId::AboutMenuItem
 #define IDD_TAVREL_HOST_WIN_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDR_DEFAULT_INI 133
@@ -47,3 +47,5 @@
 #define IDC_SET_RESTART 1120
 #define IDC_SET_COMM_MISSING 1121
 #define IDC_SET_TCP_PORT 1122
+#define IDC_SET_UDP_PORT 1123
+#define IDC_SET_LANGUAGE 1124

@@ -34,6 +34,8 @@ NmeaSettings ReadNmeaSettings(SettingsStore& settings) {
   nmea.ewVectorAdjust = TextToDouble(settings.ReadText(ConfigSection, "ew_vector_adjust", "1.025"));
   const int tcpPort = settings.ReadInt(ConfigSection, "nmea_tcp_port", 0);
   nmea.nmeaTcpPort = tcpPort > 0 && tcpPort <= 65535 ? tcpPort : 0;
+  const int udpPort = settings.ReadInt(ConfigSection, "nmea_udp_port", 0);
+  nmea.nmeaUdpPort = udpPort > 0 && udpPort <= 65535 ? udpPort : 0;
   return nmea;
 }
 
@@ -48,6 +50,8 @@ int ReadDiagLog(SettingsStore& settings) { return settings.ReadInt(ConfigSection
 
 int ReadBtAuthenticate(SettingsStore& settings) { return settings.ReadInt(ConfigSection, "bt_authenticate", 1); }
 
+std::string ReadLanguage(SettingsStore& settings) { return settings.ReadText(ConfigSection, "language", "auto"); }
+
 AppConfig ReadAppConfig(SettingsStore& settings) {
   AppConfig config;
   config.window = ReadWindowPosition(settings);
@@ -56,6 +60,7 @@ AppConfig ReadAppConfig(SettingsStore& settings) {
   config.power = ReadPowerSettings(settings);
   config.diagLog = ReadDiagLog(settings);
   config.btAuthenticate = ReadBtAuthenticate(settings);
+  config.language = ReadLanguage(settings);
   return config;
 }
 

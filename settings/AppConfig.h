@@ -26,7 +26,8 @@ struct KeyChordTexts {
 
 // [config] NMEA output and dead reckoning. An empty port name means no port. nmea_tcp_port:
 // the loopback TCP port that serves the sentences to gpsd and navigation software, 0 (the
-// default, and any value that is not a port number) for none.
+// default, and any value that is not a port number) for none. nmea_udp_port: each pair as one
+// datagram to 127.0.0.1 on that port, where gpsd listens (udp://127.0.0.1:10110); 0 for none.
 struct NmeaSettings {
   std::string nmeaSendComm1;
   std::string nmeaSendComm2;
@@ -35,6 +36,7 @@ struct NmeaSettings {
   double nsVectorAdjust = 1.025;
   double ewVectorAdjust = 1.025;
   int nmeaTcpPort = 0;
+  int nmeaUdpPort = 0;
   bool operator==(const NmeaSettings&) const = default;
 };
 
@@ -57,6 +59,9 @@ struct AppConfig {
   // [config] bt_authenticate: 1 (the default) lets only a car unit that authenticates with its
   // pairing key connect; 0 for a car unit that cannot. Not in the default text either.
   int btAuthenticate = 1;
+  // [config] language: auto (the default: Japanese where the display language is), ja or en.
+  // Not in the Windows default text either.
+  std::string language = "auto";
   bool operator==(const AppConfig&) const = default;
 };
 
@@ -66,7 +71,8 @@ NmeaSettings ReadNmeaSettings(SettingsStore& settings);
 PowerSettings ReadPowerSettings(SettingsStore& settings);
 int ReadDiagLog(SettingsStore& settings);
 int ReadBtAuthenticate(SettingsStore& settings);
-// All four groups, in the order the main dialog reads them, diag_log and bt_authenticate.
+std::string ReadLanguage(SettingsStore& settings);
+// All four groups, in the order the main dialog reads them, diag_log, bt_authenticate and language.
 AppConfig ReadAppConfig(SettingsStore& settings);
 
 // The only write: [window] top, then left. False when either could not be written.

@@ -71,20 +71,24 @@ TEST(AppConfig, DiagLogIsReadAsANumber) {
   }
 }
 
-// Off unless a port number is given: the Windows default text does not name the key.
-TEST(AppConfig, NmeaTcpPortIsAPortNumberOrOff) {
+// Off unless a port number is given: the Windows default text names neither key.
+TEST(AppConfig, NmeaFeedPortsArePortNumbersOrOff) {
   struct Case {
-    const char* text;
+    const char* value;
     int port;
   } cases[] = {
-      {"[config]\r\nnmea_tcp_port=10110\r\n", 10110}, {"[config]\r\nnmea_tcp_port=65535\r\n", 65535},
-      {"[config]\r\nnmea_tcp_port=65536\r\n", 0},     {"[config]\r\nnmea_tcp_port=-1\r\n", 0},
-      {"[config]\r\nnmea_tcp_port=abc\r\n", 0},       {"[config]\r\n", 0},
+      {"10110", 10110}, {"65535", 65535}, {"65536", 0}, {"-1", 0}, {"abc", 0}, {nullptr, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    FakeSettingsStore settings(c.text);
-    EXPECT_EQ(ReadNmeaSettings(settings).nmeaTcpPort, c.port);
+  for (const char* key : {"nmea_tcp_port", "nmea_udp_port"}) {
+    for (const Case& c : cases) {
+      const std::string text = std::string("[config]\r\n") + (c.value ? key + std::string("=") + c.value + "\r\n" : "");
+      SCOPED_TRACE(text);
+      FakeSettingsStore settings(text);
+      const NmeaSettings n = ReadNmeaSettings(settings);
+      const bool tcp = std::string(key) == "nmea_tcp_port";
+      EXPECT_EQ(tcp ? n.nmeaTcpPort : n.nmeaUdpPort, c.port);
+      EXPECT_EQ(tcp ? n.nmeaUdpPort : n.nmeaTcpPort, 0);  // the keys are not mixed up
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/Texts_win32.h"
 #include "base/WideText.h"
 #include "res/resource.h"
 
@@ -45,12 +46,8 @@ class SystemSettingsFileAccess final : public SettingsFileAccess {
 std::unique_ptr<SettingsFileAccess> CreateSettingsFileAccess() { return std::make_unique<SystemSettingsFileAccess>(); }
 
 std::string_view LoadDefaultSettingsText() {
-  HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(IDR_DEFAULT_INI), L"TXT");
-  if (!info) return {};
-  HGLOBAL loaded = LoadResource(module, info);
-  DWORD size = SizeofResource(module, info);
-  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  DWORD size = 0;
+  const void* bytes = FindLanguageResource(L"TXT", IDR_DEFAULT_INI, &size);
   if (!bytes) return {};
   return std::string_view(static_cast<const char*>(bytes), size);
 }

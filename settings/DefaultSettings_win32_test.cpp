@@ -3,11 +3,13 @@
 #include "settings/DefaultSettings.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "base/Texts.h"
 #include "base/WideText.h"
 #include "base/testing/TempFolder.h"
 #include "settings/AppConfig.h"
@@ -55,6 +57,36 @@ std::string StartUp(SettingsFolders& folders, DefaultSettingsResult* result = nu
   DefaultSettingsResult r = EnsureDefaultSettingsFile(*CreateSettingsFileAccess(), iniPath, LoadDefaultSettingsText());
   if (result) *result = r;
   return iniPath;
+}
+
+// A program in English writes the same keys and values with English comments, in ASCII, so
+// that Notepad on any Windows shows them; Japanese gives the Shift-JIS text as always.
+TEST(DefaultSettingsResource, FollowsTheLanguageInUse) {
+  auto settingLines = [](std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string line(text.substr(start, end - start));
+      // A comment stays out, a key commented out (";nmea_send_comm2=CNCA1") stays in.
+      std::size_t key = line.starts_with(";") ? 1 : 0;
+      std::size_t name = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", key);
+      if (key == 0 || (name != std::string::npos && name > key && line[name] == '=')) lines.push_back(line);
+      start = end + 2;
+    }
+    return lines;
+  };
+  ASSERT_TRUE(UseLanguage(Language::English));
+  const std::string english(LoadDefaultSettingsText());
+  ASSERT_TRUE(UseLanguage(Language::Japanese));
+  const std::string japanese(LoadDefaultSettingsText());
+  ASSERT_FALSE(english.empty());
+  EXPECT_NE(english, japanese);
+  for (char c : english) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << english;
+  EXPECT_EQ(english.substr(english.size() - 2), "\r\n");
+  EXPECT_EQ(english.find("\r\r"), std::string::npos);
+  EXPECT_EQ(settingLines(english), settingLines(japanese));
+  EXPECT_GE(settingLines(english).size(), 13u);
 }
 
 TEST(DefaultSettingsResource, IsTheTableInShiftJisWithCrLf) {

@@ -85,6 +85,56 @@ TEST(SettingsFile, EditedMeanwhileIsNotOverwritten) {
   EXPECT_EQ(testing::TempFolder::Read(path), "[config]\r\nauto_power_off=1\r\nfoo=1\r\n");
 }
 
+// UTF-16 with a byte-order mark, as Notepad saves it: "[config]", a Japanese comment, a key.
+std::string Utf16Le(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+std::string Utf16Be(std::u16string_view text) {
+  std::string bytes = "\xFE\xFF";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c >> 8);
+    bytes += static_cast<char>(c & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(SettingsFile, AUtf16FileIsEditedAsUtf16) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;  // empty: refused, the file as it was
+    SaveResult result;
+  } cases[] = {
+      {"little-endian, a key changed",
+       Utf16Le(u";\u8a2d\u5b9a \U0001F697\r\n[config]\r\nauto_power_off=0\r\n[window]\r\ntop=1\r\n"),
+       Utf16Le(u";\u8a2d\u5b9a \U0001F697\r\n[config]\r\nauto_power_off=2\r\n[window]\r\ntop=1\r\n"),
+       SaveResult::Saved},
+      {"little-endian, a key added to its section", Utf16Le(u"[config]\r\ndiag_log=1\r\n"),
+       Utf16Le(u"[config]\r\ndiag_log=1\r\nauto_power_off=2\r\n"), SaveResult::Saved},
+      {"big-endian", Utf16Be(u"[config]\r\nauto_power_off=0\r\n"), Utf16Be(u"[config]\r\nauto_power_off=2\r\n"),
+       SaveResult::Saved},
+      {"unchanged", Utf16Le(u"[config]\r\nauto_power_off=2\r\n"), Utf16Le(u"[config]\r\nauto_power_off=2\r\n"),
+       SaveResult::Unchanged},
+      {"an odd length", Utf16Le(u"[config]\r\n") + "x", "", SaveResult::Failed},
+      {"a lone surrogate", Utf16Le(u"[config]\r\n;") + std::string("\x00\xD8", 2) + Utf16Le(u"\r\n").substr(2), "",
+       SaveResult::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder temp;
+    std::string path = temp.File("tavrel_config.ini");
+    testing::TempFolder::WriteBytes(path, c.before);
+    auto steps = CreateSettingsFileSteps();
+    EXPECT_EQ(SaveSettings(*steps, path, {{"config", "auto_power_off", "2"}}), c.result);
+    EXPECT_EQ(testing::TempFolder::Read(path), c.after.empty() ? c.before : c.after);
+  }
+}
+
 TEST(SettingsFile, NoPathWritesNothing) {
   auto steps = CreateSettingsFileSteps();
   EXPECT_EQ(SaveSettings(*steps, "", {{"window", "top", "5"}}), SaveResult::Failed);

@@ -68,7 +68,8 @@ TEST(PosixSettingsStore, LinuxDefaultFileNamesNoPortAndSaysSo) {
   EXPECT_EQ(c.nmea.nmeaSendComm2, "");
   EXPECT_EQ(c.nmea.positionRenewInterval, 5);
   EXPECT_EQ(c.nmea.degreeRenewInterval, 5);
-  EXPECT_EQ(c.nmea.nmeaTcpPort, 10110);  // the feed for gpsd is on
+  EXPECT_EQ(c.nmea.nmeaTcpPort, 10110);  // the feed for programs that connect
+  EXPECT_EQ(c.nmea.nmeaUdpPort, 10110);  // the feed for gpsd is on
   EXPECT_EQ(c.keys.menuBtn, "0111007A");
   EXPECT_EQ(c.power.autoPowerOff, 0);
   EXPECT_EQ(c.power.autoPowerOffWait, 30);

@@ -77,12 +77,31 @@ tavrel_install_arm64_packages() {
   apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# A locale with a decimal comma, so the test that settings numbers ignore the C locale runs.
+# The locales the tests need: one with a decimal comma, so the test that settings numbers
+# ignore the C locale runs; a Japanese one, for a Japanese display language under Wine.
 tavrel_prepare_locale() {
-  locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
-  [ "$(id -u)" = 0 ] || return 0
-  localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+  local name
+  for name in de_DE ja_JP; do
+    locale -a 2>/dev/null | grep -qix "$name.utf8" && continue
+    [ "$(id -u)" = 0 ] || continue
+    localedef -i $name -f UTF-8 $name.UTF-8 >/dev/null 2>&1 || true
+  done
   return 0
+}
+
+# tavrel_display_language ja|en: the display language Wine reports to the programs started
+# from here on (GetUserDefaultUILanguage follows LC_MESSAGES; Japanese needs the ja_JP.UTF-8
+# locale, which tavrel_prepare_locale makes); the character set stays UTF-8. Every Wine test
+# starts with Japanese, the language the program's texts were first written in.
+tavrel_display_language() {
+  local ctype=${LC_ALL:-${LC_CTYPE:-${LANG:-C.UTF-8}}}
+  [[ $ctype == *[Uu][Tt][Ff]*8 ]] || ctype=C.UTF-8
+  unset LC_ALL
+  export LC_CTYPE=$ctype
+  case $1 in
+    ja) export LC_MESSAGES=ja_JP.UTF-8 ;;
+    *) export LC_MESSAGES=C.UTF-8 ;;
+  esac
 }
 
 # tavrel_wait <tenths of a second> <command...>: true once the command succeeds.
@@ -147,6 +166,7 @@ tavrel_wine_env() {
   fi
   export WINEDEBUG="${WINEDEBUG:--all}"
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  tavrel_display_language ja
   mkdir -p "$WINEPREFIX"
 }
 
@@ -244,7 +264,8 @@ tavrel_fresh_wine() {
 # tavrel_window_test <screens> [exe...]: everything a test of the window needs before its first
 # program: a fresh prefix on its own Xvfb (tavrel_xvfb's screens), booted, configured (Windows
 # 10, Japanese fonts, frames drawn by Wine: tavrel_configure_prefix, the one place the version
-# is set), a UTF-8 locale (winprobe's arguments and answers are UTF-8), the probe helpers for
+# is set), a UTF-8 locale (winprobe's arguments and answers are UTF-8) with a Japanese display
+# language, the probe helpers for
 # winprobe in $probe, and the settings folder $ini_dir (not made: a first start makes it) with
 # the settings file's path in $ini, `tavrel_ini` to write it and `ini_value <key>` to read
 # it. Each exe named runs unmanaged: with no window manager on
@@ -252,7 +273,7 @@ tavrel_fresh_wine() {
 # unmanaged window itself, caption included.
 tavrel_window_test() {
   local exe
-  export LC_ALL=C.UTF-8
+  export LC_ALL=C.UTF-8  # made LC_CTYPE by tavrel_display_language
   tavrel_fresh_wine
   tavrel_xvfb "$1" 170 230 "$tavrel_work" || die "no Xvfb"
   tavrel_make_prefix "$tavrel_work/wineboot.log" || die "no Wine prefix"

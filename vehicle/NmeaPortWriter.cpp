@@ -45,10 +45,18 @@ struct NmeaPortWriter::State {
     std::unique_lock<std::mutex> lock(mutex);
     return wake.wait_for(lock, std::chrono::milliseconds(ticks.ToMs(count)), [this] { return stop; });
   }
-  // Takes the newest pair into pair, waiting for one; 0 when stopped.
+  // Takes the newest pair into pair, waiting for one; 0 when stopped, -1 when the idle port's
+  // device hung up meanwhile (asked once a tick; the port is then closed).
   int TakePair(std::array<char, NmeaPairCapacity>& pair) {
     std::unique_lock<std::mutex> lock(mutex);
-    wake.wait(lock, [this] { return stop || pendingLength > 0; });
+    while (
+        !wake.wait_for(lock, std::chrono::milliseconds(ticks.ToMs(1)), [this] { return stop || pendingLength > 0; })) {
+      lock.unlock();
+      const SerialPortHandle open = port.load();
+      const bool gone = open != NoPort && driver.HungUp(open);
+      lock.lock();
+      if (gone) return -1;
+    }
     if (stop) return 0;
     const int length = pendingLength;
     std::memcpy(pair.data(), pending.data(), static_cast<std::size_t>(length));
@@ -84,14 +92,25 @@ struct NmeaPortWriter::State {
     if (open != NoPort) driver.Close(open);
   }
 
+  // The device went while the port was idle: closed at once, so that it holds no name.
+  void HangUp() {
+    ClosePort();
+    if (reopen) missing = true;
+    Log("NMEA " + name + ": the device hung up; closed" + (reopen ? ", trying again every 10 s" : ""));
+  }
+
   // Writes the whole pair; false when a write failed (the port is then closed).
   bool WritePair(const char* bytes, int length) {
     const SerialPortHandle open = port.load();
     int done = 0;
+    auto stalledAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ticks.ToMs(StallTicks));
     while (done < length) {
       // A stop in the middle of a pair: the port is closed at once, the pair is not finished.
       if (Stopping()) return true;
-      const int n = open == NoPort ? -1 : driver.Write(open, bytes + done, length - done);
+      int n = open == NoPort ? -1 : driver.Write(open, bytes + done, length - done);
+      // A serial port held by flow control is waited for; a client that reads nothing is not.
+      if (n == 0 && !reopen && std::chrono::steady_clock::now() >= stalledAt) n = -1;
+      if (n > 0) stalledAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ticks.ToMs(StallTicks));
       if (n < 0) {
         Count(&NmeaPortCounters::errors);
         ClosePort();
@@ -111,6 +130,12 @@ struct NmeaPortWriter::State {
       if (reopen && !EnsureOpen()) continue;
       const int length = TakePair(pair);
       if (length == 0) break;
+      if (length < 0) {
+        HangUp();
+        if (!reopen) break;
+        WaitTicks(RetryTicks);
+        continue;
+      }
       if (!WritePair(pair.data(), length)) {
         if (!reopen) break;
         WaitTicks(RetryTicks);
@@ -169,7 +194,12 @@ void NmeaPortWriter::RequestStop() {
 
 bool NmeaPortWriter::Stop(int waitMs) {
   RequestStop();
-  return !thread_ || thread_->WaitFor(waitMs);
+  if (!thread_ || thread_->WaitFor(waitMs)) return true;
+  // A driver that ignores the write time-outs (an outgoing Bluetooth port while it connects)
+  // holds the thread in its write, and with it the port's exclusive handle, which would keep
+  // the next writer out: the write is cancelled, so the thread closes the port and ends.
+  thread_->CancelBlockingCall();
+  return thread_->WaitFor(waitMs);
 }
 
 const std::string& NmeaPortWriter::name() const { return state_->name; }

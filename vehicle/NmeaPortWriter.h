@@ -25,12 +25,15 @@ struct NmeaPortCounters {
 // newer one, a pair that has begun is finished, so a reader never gets half a sentence
 // followed by another, and nothing queues.
 //
-// A named port that cannot be opened, or that fails while writing, is closed, logged and
-// tried again every RetryTicks. The port is opened, written and closed only on the writer's
+// A named port that cannot be opened, that fails while writing, or whose device hangs up
+// while it is idle (asked once a tick) is closed, logged and tried again every RetryTicks. An
+// output that is open already (a TCP client) ends instead, and also once it has taken nothing
+// for StallTicks. The port is opened, written and closed only on the writer's
 // thread: no other thread ever touches its handle.
 class NmeaPortWriter {
  public:
   static constexpr int RetryTicks = 10;
+  static constexpr int StallTicks = 20;
 
   // A serial port by name, opened through the driver on the writer's thread. Not started.
   static std::unique_ptr<NmeaPortWriter> ForPort(SerialPortDriver& driver, std::string name, const Ticks& ticks,
@@ -51,7 +54,8 @@ class NmeaPortWriter {
   void Offer(const char* pair, int length);
   // Raises the stop flag; the thread closes the output after at most one driver write slice.
   void RequestStop();
-  // RequestStop, then a wait of at most waitMs; true when the thread has ended.
+  // RequestStop, then a wait of at most waitMs; a thread still in its driver's write then has
+  // that write cancelled and is waited for as long again. True when the thread has ended.
   bool Stop(int waitMs);
 
   const std::string& name() const;

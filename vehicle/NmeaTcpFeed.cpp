@@ -10,8 +10,8 @@
 namespace tavrel {
 namespace {
 
-// A client's send buffer: some twenty seconds of pairs. A client that has read nothing for
-// longer (and whose own receive buffer is full too) is dropped.
+// A client's send buffer: some twenty seconds of pairs, so that little is held for a client
+// that has stopped reading before it is dropped.
 constexpr int ClientSendBufferBytes = 16 * 1024;
 
 SocketHandle ToSocket(SerialPortHandle port) { return static_cast<SocketHandle>(port - 1); }
@@ -21,11 +21,24 @@ class TcpClientPorts final : public SerialPortDriver {
  public:
   SerialPortHandle Open(std::string_view) override { return NoPort; }
   int Write(SerialPortHandle port, const char* bytes, int length) override {
-    // Non-blocking: a client that has stopped reading fails here once its buffers are full.
-    const int n = SendOnce(ToSocket(port), reinterpret_cast<const std::uint8_t*>(bytes), length);
+    // A client whose buffers are full takes nothing in this slice; its writer drops it once it
+    // has taken nothing for NmeaPortWriter::StallTicks.
+    const int ready = WaitWritable(ToSocket(port), WriteSliceMs);
+    if (ready == 0) return 0;
+    const int n = ready < 0 ? -1 : SendOnce(ToSocket(port), reinterpret_cast<const std::uint8_t*>(bytes), length);
     return n > 0 ? n : -1;
   }
   void Close(SerialPortHandle port) override { CloseSocket(ToSocket(port)); }
+  // A client that closed while no pair was due: its read of 0 bytes (what it sent, a gpsd
+  // WATCH command and the like, is read and dropped).
+  bool HungUp(SerialPortHandle port) override {
+    std::uint8_t ignored[512];
+    while (WaitReadable(ToSocket(port), 0) == 1) {
+      const int n = RecvOnce(ToSocket(port), ignored, sizeof ignored);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace

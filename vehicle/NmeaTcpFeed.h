@@ -10,9 +10,11 @@ namespace tavrel {
 
 // The NMEA pairs over TCP for gpsd and navigation software: every client connected to
 // 127.0.0.1 on the port gets the same pairs as the serial ports, each through a writer of its
-// own. Only the loopback address is ever bound. A client whose send buffer is full (one that
-// reads nothing) is dropped, never waited for; at most MaxClients at a time, further ones are
-// closed at once. A port that cannot be bound is logged and tried again every RetryTicks.
+// own. Only the loopback address is ever bound. A client that takes nothing for
+// NmeaPortWriter::StallTicks (one that reads nothing) is dropped, and so is one that closes
+// while no pair is due, at its next tick: neither holds a slot. At most MaxClients at a time,
+// further ones are closed at once. A port that cannot be bound is logged and tried again every
+// RetryTicks.
 class NmeaTcpFeed {
  public:
   static constexpr int MaxClients = 8;

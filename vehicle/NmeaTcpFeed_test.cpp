@@ -131,6 +131,36 @@ TEST(NmeaTcpFeedTest, AClientThatNeverReadsIsDroppedWithoutSlowingTheOthers) {
   CloseSocket(reader);
 }
 
+// Clients that connect and close while no link runs (no pair is due) give their slot back
+// at once: eight such cycles leave room for the ninth, which gets the pairs.
+TEST(NmeaTcpFeedTest, ClientsThatCloseWhileNoPairIsDueAreDropped) {
+  Sockets sockets;
+  const Ticks ticks{5};
+  NmeaTcpFeed feed(0, ticks, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return feed.BoundPort() != 0; }));
+  for (int i = 0; i < NmeaTcpFeed::MaxClients; ++i) {
+    const SocketHandle c = ConnectTcp("127.0.0.1", feed.BoundPort());
+    ASSERT_NE(c, InvalidSocket);
+    ASSERT_TRUE(WaitUntil([&] { return feed.Clients() == 1; }));
+    const std::string watch = "?WATCH={\"enable\":true}\n";  // what a client may say: read, dropped
+    SendOnce(c, reinterpret_cast<const std::uint8_t*>(watch.data()), static_cast<int>(watch.size()));
+    CloseSocket(c);
+    ASSERT_TRUE(WaitUntil([&] { return feed.Clients() == 0; })) << "cycle " << i;
+  }
+  const SocketHandle last = ConnectTcp("127.0.0.1", feed.BoundPort());
+  ASSERT_TRUE(WaitUntil([&] { return feed.Clients() == 1; }));
+  OfferWorked(feed);
+  std::string got;
+  bool closed = false;
+  EXPECT_TRUE(WaitUntil([&] {
+    got += ReadSome(last, closed);
+    return got.size() >= WorkedPair.size();
+  }));
+  EXPECT_EQ(got, WorkedPair);
+  EXPECT_TRUE(feed.Stop());
+  CloseSocket(last);
+}
+
 // A port taken by another program: logged, tried again every ten ticks, bound once it is free.
 TEST(NmeaTcpFeedTest, APortThatCannotBeBoundIsTriedAgain) {
   Sockets sockets;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "vehicle/NmeaTcpFeed.h"
+#include "vehicle/NmeaUdpFeed.h"
 #include "vehicle/VehicleData.h"
 
 namespace tavrel {
@@ -81,12 +82,14 @@ int FormatNmeaSentences(const VehicleFix& fix, const UtcTime& time, NmeaBuffer& 
 struct NmeaWriter::Outputs {
   std::unique_ptr<NmeaPortWriter> ports[2];
   std::unique_ptr<NmeaTcpFeed> feed;
+  std::unique_ptr<NmeaUdpFeed> datagrams;
   std::vector<std::string> names;  // the ports named, in order
 
   void Offer(const char* pair, int length) {
     for (auto& p : ports)
       if (p) p->Offer(pair, length);
     if (feed) feed->Offer(pair, length);
+    if (datagrams) datagrams->Offer(pair, length);
   }
   bool Stop(int waitMs) {
     // All stop flags first, so that the writers end together.
@@ -116,10 +119,10 @@ NmeaWriter::~NmeaWriter() {
 
 void NmeaWriter::InitNmeaOutput(VehicleFix& fix, std::string_view port1Name, std::string_view port2Name,
                                 int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust,
-                                double ewVectorAdjust, int tcpPort) {
+                                double ewVectorAdjust, int tcpPort, int udpPort) {
   ResetVehicleFix(fix, positionRenewInterval, degreeRenewInterval, nsVectorAdjust, ewVectorAdjust);
   if (threaded_) {
-    StartWriters({std::string(port1Name), std::string(port2Name), tcpPort});
+    StartWriters({std::string(port1Name), std::string(port2Name), tcpPort, udpPort});
     return;
   }
   if (!port1Name.empty() && port1_.load() == NoPort) port1_.store(driver_.Open(port1Name));
@@ -140,6 +143,8 @@ void NmeaWriter::StartWriters(const NmeaOutputs& settings) {
   }
   if (settings.tcpPort > 0 && settings.tcpPort <= 65535)
     outputs->feed = std::make_unique<NmeaTcpFeed>(static_cast<std::uint16_t>(settings.tcpPort), ticks_, log_);
+  if (settings.udpPort > 0 && settings.udpPort <= 65535)
+    outputs->datagrams = std::make_unique<NmeaUdpFeed>(static_cast<std::uint16_t>(settings.udpPort), log_);
   Outputs* started = outputs.release();
   outputs_.store(started);
   writerState_.fetch_and(~ClosedBit);
@@ -234,6 +239,11 @@ std::uint16_t NmeaWriter::TcpPort() const {
   return outputs && outputs->feed ? outputs->feed->BoundPort() : 0;
 }
 
+std::uint16_t NmeaWriter::UdpPort() const {
+  const Outputs* outputs = outputs_.load();
+  return outputs && outputs->datagrams ? outputs->datagrams->port() : 0;
+}
+
 // Both are called from other threads (the worker at a link's end, a writer's log line):
 // counted in like a hand-over, so that a stop never frees the outputs under them.
 void NmeaWriter::LogCounters() {
@@ -241,6 +251,8 @@ void NmeaWriter::LogCounters() {
   if (outputs && log_)
     for (const auto& p : outputs->ports)
       if (p) log_(NmeaCountersLine(p->name(), p->Counters()));
+  if (outputs && log_ && outputs->datagrams)
+    log_(NmeaCountersLine(outputs->datagrams->name(), outputs->datagrams->Counters()));
   LeaveWriter();
 }
 

@@ -33,15 +33,16 @@ void AppendNmeaChecksum(char* sentence, int length);
 // absurd values) is left out rather than cut, so nothing but whole sentences is ever sent.
 int FormatNmeaSentences(const VehicleFix& fix, const UtcTime& time, NmeaBuffer& buffer);
 
-// Where the sentences go: up to two serial ports by name, and loopback TCP on tcpPort (0: no
-// feed).
+// Where the sentences go: up to two serial ports by name, loopback TCP on tcpPort and UDP
+// datagrams to 127.0.0.1:udpPort (0: none).
 struct NmeaOutputs {
   std::string port1;
   std::string port2;
   int tcpPort = 0;
+  int udpPort = 0;
 };
 
-// Writes the fix as NMEA sentences to up to two serial ports and the TCP feed.
+// Writes the fix as NMEA sentences to up to two serial ports, the TCP feed and the UDP feed.
 //
 // In the product (the constructor with ticks) each output has a writer thread of its own
 // (NmeaPortWriter): the connection worker formats the pair and hands it over without waiting,
@@ -79,7 +80,7 @@ class NmeaWriter {
   // once.
   void InitNmeaOutput(VehicleFix& fix, std::string_view port1Name, std::string_view port2Name,
                       int positionRenewInterval, int degreeRenewInterval, double nsVectorAdjust, double ewVectorAdjust,
-                      int tcpPort = 0);
+                      int tcpPort = 0, int udpPort = 0);
   // After each vehicle-data command, on the connection worker: RMC and GGA as one pair for
   // each output, port 1 first; nothing when there is no output or the fix is not marked for
   // sending.
@@ -112,6 +113,8 @@ class NmeaWriter {
   SerialPortHandle port2() const { return Port(1); }
   // The TCP feed's port once it listens; 0 without one.
   std::uint16_t TcpPort() const;
+  // The port the UDP feed sends to; 0 without one.
+  std::uint16_t UdpPort() const;
 
  private:
   struct Outputs;

@@ -29,6 +29,11 @@ class SerialPortDriver {
   virtual int Write(SerialPortHandle port, const char* bytes, int length) = 0;
   // On the thread that writes the port, never during one of its writes.
   virtual void Close(SerialPortHandle port) = 0;
+  // Whether the device behind an idle port has gone (a pulled USB adapter, a pty whose other
+  // side closed): asked about once a tick while no pair is being written, on the writer's
+  // thread, without waiting. A port kept open on a vanished device holds its name, so the
+  // adapter plugged in again comes back under another one.
+  virtual bool HungUp(SerialPortHandle) { return false; }
 };
 
 struct UtcTime {

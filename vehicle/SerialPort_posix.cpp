@@ -58,6 +58,11 @@ class PosixSerialPortDriver final : public SerialPortDriver {
   }
 
   void Close(SerialPortHandle port) override { ::close(ToFd(port)); }
+
+  bool HungUp(SerialPortHandle port) override {
+    pollfd p{ToFd(port), 0, 0};  // POLLHUP and POLLERR are reported whatever is asked
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  }
 };
 
 class SystemUtcClock final : public UtcClock {

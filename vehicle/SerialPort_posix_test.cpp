@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,39 @@ TEST(PosixSerialPort, TwoPortsClosedWhileTheWorkerHandsOver) {
     EXPECT_EQ(got->rfind("$GPRMC,", 0), 0u);
     EXPECT_NE(got->find("\r\n$GPGGA,"), std::string::npos);
   }
+}
+
+// A device that goes while no pair is due (an adapter pulled between links) is closed by its
+// writer within a tick or two, not kept open until the next write: an open descriptor holds
+// the device's name, and the adapter would come back under another one. Then tried again.
+TEST(PosixSerialPort, AnIdlePortWhoseDeviceGoesIsClosedAtOnce) {
+  Pty pty;
+  auto driver = CreateSerialPortDriver();
+  testing::FixedUtcClock clock;
+  const Ticks ticks{5};
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  NmeaWriter writer(*driver, clock, ticks, [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(line);
+  });
+  VehicleFix fix;
+  writer.InitNmeaOutput(fix, pty.path, "", 1, 1, 1.025, 1.025);
+  ASSERT_TRUE(testing::WaitUntil([&] { return writer.port1() != NoPort; }));
+  const int fd = static_cast<int>(writer.port1()) - 1;
+  EXPECT_FALSE(driver->HungUp(writer.port1()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(ticks.ToMs(10)));
+  EXPECT_NE(writer.port1(), NoPort);  // idle and present: kept open
+
+  ::close(pty.master);
+  pty.master = -1;
+  ASSERT_TRUE(testing::WaitUntil([&] { return writer.port1() == NoPort; }));
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // the descriptor itself is closed, not only forgotten
+  EXPECT_EQ(writer.MissingPorts(), std::vector<std::string>{pty.path});
+  writer.ClosePorts();
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "NMEA " + pty.path + ": the device hung up; closed, trying again every 10 s");
 }
 
 TEST(PosixSerialPort, OnlyAnAbsolutePathToATerminalNamesAPort) {

@@ -76,7 +76,8 @@ DCB NmeaPortState(const DCB& current) {
   dcb.DCBlength = sizeof dcb;
   dcb.BaudRate = 9600;
   dcb.fBinary = 1;
-  dcb.fParity = 1;
+  dcb.fParity = FALSE;  // 8N1: a port another program left at even parity would send 8E1
+  dcb.Parity = NOPARITY;
   dcb.fOutxCtsFlow = 0;
   dcb.fOutxDsrFlow = 0;
   dcb.fDsrSensitivity = 0;

@@ -72,7 +72,8 @@ TEST(NmeaPortSettingsWin32, StateSetsTheNmeaMembersAndKeepsEveryOtherOne) {
     EXPECT_EQ(dcb.DCBlength, 28u);  // sizeof(DCB) on x64
     EXPECT_EQ(dcb.BaudRate, 9600u);
     EXPECT_EQ(dcb.fBinary, 1u);
-    EXPECT_EQ(dcb.fParity, 1u);
+    EXPECT_EQ(dcb.fParity, 0u);
+    EXPECT_EQ(dcb.Parity, NOPARITY);  // 8N1, whatever parity the port had
     EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
     EXPECT_EQ(dcb.fOutxDsrFlow, 0u);
     EXPECT_EQ(dcb.fDsrSensitivity, 0u);
@@ -91,7 +92,6 @@ TEST(NmeaPortSettingsWin32, StateSetsTheNmeaMembersAndKeepsEveryOtherOne) {
     EXPECT_EQ(dcb.wReserved, current.wReserved);
     EXPECT_EQ(dcb.XonLim, current.XonLim);
     EXPECT_EQ(dcb.XoffLim, current.XoffLim);
-    EXPECT_EQ(dcb.Parity, current.Parity);
     EXPECT_EQ(dcb.XonChar, current.XonChar);
     EXPECT_EQ(dcb.XoffChar, current.XoffChar);
     EXPECT_EQ(dcb.ErrorChar, current.ErrorChar);

@@ -3,7 +3,8 @@
 # in the settings that does not exist at the start is named in the support log, opened within
 # 20 s once its device appears (bound to a pty after the start), and receives checksummed
 # sentences; gpsd reads the TCP feed (nmea_tcp_port) and reports the route's start, the worked
-# example's position 35.68 N, 139.77 E.
+# example's position 35.68 N, 139.77 E; so does a second gpsd whose own UDP source takes the
+# datagrams of the UDP feed (nmea_udp_port).
 #
 # usage: nmea_late_port_test.sh <tavrel.exe> <winprobe.exe> <carunit-sim.exe>
 set -u
@@ -21,8 +22,12 @@ logged() { tr -d '\r' <"$log" 2>/dev/null | grep -qF -- "$1"; }
 
 port=$(tavrel_free_port) || die "no free port"
 tcp=$(tavrel_free_port) || die "no free port"
+udp=$(tavrel_free_port) || die "no free port"
+mkdir -p "$work/udp"
+tavrel_start_gpsd "udp://127.0.0.1:$udp" "$work/udp/gpsd.reports" "$work/udp" || fail "gpsd with a UDP source"
 rm -f "$WINEPREFIX/dosdevices/com26"
-printf '[config]\r\nnmea_send_comm1=COM26\r\nnmea_tcp_port=%s\r\ndiag_log=1\r\nauto_power_off=0\r\n' "$tcp" \
+printf '[config]\r\nnmea_send_comm1=COM26\r\nnmea_tcp_port=%s\r\nnmea_udp_port=%s\r\ndiag_log=1\r\nauto_power_off=0\r\n' \
+  "$tcp" "$udp" \
   >"$ini_dir/tavrel_config.ini"
 timeout -k 5 300 wine "$tavrel" --link-tcp "$port" >"$work/tavrel.out" 2>&1 </dev/null &
 tavrel_pid=$!
@@ -54,14 +59,18 @@ for l in data.split(b"\r\n")[:-1]:
 PY
 
 echo "== gpsd decodes the position from the feed"
-field() { grep '"class":"TPV"' "$work/gpsd.reports" | grep '"lat":' | tail -n 1 | sed -n "s/.*\"$1\":\([-0-9.eE+]*\).*/\1/p"; }
+field() { grep '"class":"TPV"' "$work/$2gpsd.reports" | grep '"lat":' | tail -n 1 | sed -n "s/.*\"$1\":\([-0-9.eE+]*\).*/\1/p"; }
 near() { awk -v a="$1" -v b="$2" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(a != "" && d <= 0.01) }'; }
-tavrel_wait 100 near "$(field lat)" 35.68 || fail "gpsd reported no position near 35.68 N: $(tail -n 2 "$work/gpsd.reports")"
-near "$(field lon)" 139.77 || fail "gpsd: longitude $(field lon), expected 139.77"
+for feed in "" udp/; do
+  tavrel_wait 100 near "$(field lat "$feed")" 35.68 ||
+    fail "gpsd ${feed:-tcp/} reported no position near 35.68 N: $(tail -n 2 "$work/${feed}gpsd.reports")"
+  near "$(field lon "$feed")" 139.77 || fail "gpsd ${feed:-tcp/}: longitude $(field lon "$feed"), expected 139.77"
+done
 
 probe close answer yes 10 >/dev/null
 tavrel_wait 300 tavrel_gone "$tavrel_pid" || fail "tavrel.exe did not end after Yes"
 logged "NMEA COM26: " || fail "no counters of COM26 in the log"
+logged "NMEA over UDP to 127.0.0.1:$udp" || fail "the support log does not name the UDP feed"
 
 if [ $failures -gt 0 ]; then
   echo "--- tavrel.log"; tr -d '\r' <"$log" 2>/dev/null | tail -40

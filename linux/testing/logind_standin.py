@@ -2,7 +2,8 @@
 """A stand-in for logind's inhibitors on a private system bus, for tavreld's tests.
 
 It owns org.freedesktop.login1 and answers Manager.Inhibit(what, who, why, mode) as logind
-does: with a descriptor, the write end of a pipe, whose every copy must be closed for the
+does: what is a colon-separated list of known locks, mode "block" or "delay" (delay only for
+sleep and shutdown), else an error; the answer is a descriptor, the write end of a pipe, whose every copy must be closed for the
 inhibitor to end. It keeps the read end and logs, one line each, to LOG:
   Inhibit <what>|<who>|<why>|<mode> <n>   the call, and its number
   released <n>                            the read end reached end of file: every copy closed
@@ -31,6 +32,12 @@ class Manager(dbus.service.Object):
 
     @dbus.service.method("org.freedesktop.login1.Manager", in_signature="ssss", out_signature="h")
     def Inhibit(self, what, who, why, mode):
+        known = {"shutdown", "sleep", "idle", "handle-power-key", "handle-suspend-key", "handle-hibernate-key",
+                 "handle-lid-switch", "handle-reboot-key"}
+        locks = what.split(":")
+        if not what or any(lock not in known for lock in locks) or mode not in ("block", "delay") or (
+                mode == "delay" and any(lock not in ("sleep", "shutdown") for lock in locks)):
+            raise dbus.exceptions.DBusException("Invalid what or mode", name="org.freedesktop.DBus.Error.InvalidArgs")
         self.count += 1
         number = self.count
         r, w = os.pipe()

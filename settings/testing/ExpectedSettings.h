@@ -47,8 +47,9 @@ inline void PrintTo(const AppConfig& c, std::ostream* out) {
        << " nmea_send_comm2=" << c.nmea.nmeaSendComm2 << " position_renew_interval=" << c.nmea.positionRenewInterval
        << " degree_renew_interval=" << c.nmea.degreeRenewInterval << " ns_vector_adjust=" << c.nmea.nsVectorAdjust
        << " ew_vector_adjust=" << c.nmea.ewVectorAdjust << " nmea_tcp_port=" << c.nmea.nmeaTcpPort
-       << " auto_power_off=" << c.power.autoPowerOff << " auto_power_off_wait=" << c.power.autoPowerOffWait
-       << " diag_log=" << c.diagLog << " bt_authenticate=" << c.btAuthenticate << "}";
+       << " nmea_udp_port=" << c.nmea.nmeaUdpPort << " auto_power_off=" << c.power.autoPowerOff
+       << " auto_power_off_wait=" << c.power.autoPowerOffWait << " diag_log=" << c.diagLog
+       << " bt_authenticate=" << c.btAuthenticate << "}";
 }
 
 }  // namespace tavrel

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Texts.h"
 #include "base/testing/WaitUntil.h"
 #include "bluetooth/ConnectionWorkerStarter.h"
 #include "bluetooth/LoopbackTransport.h"
@@ -38,8 +39,6 @@ namespace {
 using namespace testing;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* LinkComplete = "\t\t<リンク完了>";
-constexpr const char* WaitingForCarUnit = "rfcomm ホスト:\t車載器からの接続待ち...";
 constexpr int BoundMs = 10000;  // for any one wait of the car unit's side
 constexpr long RssMarginKb = 1024;
 
@@ -76,8 +75,8 @@ Usage Measure() {
 class CountingStatus : public StatusPanel {
  public:
   void SetText(StatusControl control, std::string_view text) override {
-    if (control == StatusControl::LinkLine && text == LinkComplete) ++linksCompleted;
-    if (control == StatusControl::HostLine && text == WaitingForCarUnit) ++listenersOpened;
+    if (control == StatusControl::LinkLine && text == Text(TextId::LinkComplete)) ++linksCompleted;
+    if (control == StatusControl::HostLine && text == Text(TextId::HostWaitingForCarUnit)) ++listenersOpened;
     if (control == StatusControl::DetailText) ++detailTexts;
   }
   void ShowResumeButton() override {}

@@ -2,8 +2,9 @@
 # Part of test.sh: the user guide of the release package describes every key of the default
 # settings file, in both languages, with the value that file gives it, and the support log's
 # key, which that file leaves out; it quotes, in both languages, every Japanese text the
-# program can show (status lines, messages), as the sources define them; and it names the
-# version of res/version.h.
+# program can show (status lines, messages), as the sources and the text table define them,
+# and in its English half the English form of each (res/texts.def); and it names the version
+# of res/version.h.
 set -u
 cd "$(dirname "$0")/../.."
 exec python3 - res/default_settings.txt doc/README-ja-en.txt <<'EOF'
@@ -25,6 +26,8 @@ for line in ini.splitlines():
 keys["diag_log"] = None
 keys["bt_authenticate"] = None
 keys["nmea_tcp_port"] = None
+keys["nmea_udp_port"] = None
+keys["language"] = None
 if len(keys) < 12:
     sys.exit(f"{ini_path}: found only {sorted(keys)}")
 
@@ -94,6 +97,21 @@ def status_texts():
             texts.append(("res/window.rc", m.group(1)))
     return texts
 
+def table_texts():
+    """(name, Japanese, English) of the text table; tavreld's own lines are in its guide."""
+    rows = []
+    for line in open("res/texts.def", encoding="utf-8"):
+        m = re.match(r'TAVREL_TEXT\((\w+), \d+, "((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)"\)$', line)
+        if m and not m.group(1).startswith("Daemon"):
+            rows.append(m.groups())
+    return rows
+
+def window_english_lines():
+    """The status lines' first texts in the English block of the dialog resource."""
+    rc = open("res/window.rc", encoding="utf-8").read()
+    english = rc[rc.index("LANGUAGE LANG_ENGLISH"):]
+    return re.findall(r'\s*LTEXT\s+"([^"]+)",\s*IDC_(?!ABOUT)\w+_LINE\b', english)
+
 def pattern(piece):
     out = []
     for token in re.findall(r"%[-+ 0#]*[0-9]*(?:\.[0-9]+)?(?:l|ll|z)?[diuxXsfc]|%%|[ \t]+|\\t|.", piece):
@@ -109,6 +127,8 @@ def pattern(piece):
     return re.sub(r"(?:\\s\+)+", r"\\s+", "".join(out))
 
 texts = status_texts()
+rows = table_texts()
+texts += [("res/texts.def", japanese_text) for _, japanese_text, _ in rows]
 if len(texts) < 20:
     failures.append(f"found only {len(texts)} Japanese texts in the sources: the scan is broken")
 for path, literal in texts:
@@ -120,6 +140,21 @@ for path, literal in texts:
         for half, label in ((japanese, "Japanese"), (english, "English")):
             if not regex.search(half):
                 failures.append(f"the {label} guide does not quote the text [{piece}] of {path}")
+
+# The English half quotes each text's English form, where the Japanese one has Japanese in
+# it (line by line), exactly as the program shows it.
+def pieces(literal):
+    return [re.sub(r"^(?:\\t|\s)+|(?:\\t|\s)+$", "", p) for p in re.split(r"\\r\\n|\\n", literal)]
+
+english_texts = [(name, en) for name, _, en in rows] + [("res/window.rc", t) for t in window_english_lines()]
+for name, ja, en in rows:
+    for ja_piece, en_piece in zip(pieces(ja), pieces(en)):
+        if JAPANESE.search(ja_piece) and en_piece and not re.compile(pattern(en_piece)).search(english):
+            failures.append(f"the English guide does not quote the English text [{en_piece}] of {name}")
+for text in window_english_lines():
+    for piece in pieces(text):
+        if piece and not re.compile(pattern(piece)).search(english):
+            failures.append(f"the English guide does not quote the English text [{piece}] of res/window.rc")
 
 # The version the guide is for.
 version = ".".join(re.findall(r"^#define TAVREL_VERSION_(?:MAJOR|MINOR|PATCH|BUILD) (\d+)$",

@@ -85,10 +85,56 @@ rm -rf "$verify"
 # uinput: loaded at boot, and at once by the postinst, with udev told again.
 [ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/modules-load.d/tavrel.conf | grep -v '^#')" = uinput ] ||
   fail "no modules-load.d/tavrel.conf with uinput"
-postinst=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst) || fail "the package has no postinst"
-grep -q '^  modprobe uinput' <<<"$postinst" && grep -q 'udevadm trigger --action=change --sysname-match=uinput' <<<"$postinst" ||
-  fail "the postinst does not load uinput and trigger udev: $postinst"
-dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst | grep -q '^-rwxr-xr-x' || fail "the postinst is not executable"
+# The maintainer scripts run with every command they call replaced by one that records its
+# arguments: uinput loaded, udev's rules reloaded before the trigger (where udev runs), running
+# user instances restarted on an upgrade only and stopped on removal only.
+scripts=$(mktemp -d)
+dpkg-deb --ctrl-tarfile "$deb" | tar -xf - -C "$scripts" ./postinst ./prerm || fail "the package has no postinst or prerm"
+for script in postinst prerm; do
+  dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - "./$script" | grep -q '^-rwxr-xr-x' || fail "the $script is not executable"
+done
+mkdir "$scripts/bin"
+for command in modprobe udevadm deb-systemd-invoke; do
+  printf '#!/bin/sh
+echo "%s $*" >>"%s/calls"
+' "$command" "$scripts" >"$scripts/bin/$command"
+  chmod 755 "$scripts/bin/$command"
+done
+calls() {  # calls <script> <arguments...>: the commands it ran, one line each
+  rm -f "$scripts/calls"
+  PATH=$scripts/bin:/usr/bin:/bin sh "$scripts/$1" "${@:2}" || fail "$1 $*: exit code $?"
+  cat "$scripts/calls" 2>/dev/null
+}
+udev=()
+[ -d /run/udev ] && udev=("udevadm control --reload" "udevadm trigger --action=change --sysname-match=uinput")
+expect_calls() {  # expect_calls <what> <got> <wanted lines...>
+  local what=$1 got=$2
+  shift 2
+  [ "$got" = "$(printf '%s\n' "$@" | sed '/^$/d')" ] || fail "$what: got [$got], wanted [$*]"
+}
+expect_calls "postinst configure (install)" "$(calls postinst configure)" "modprobe uinput" "${udev[@]}"
+expect_calls "postinst configure (upgrade)" "$(calls postinst configure 0.9.0.0)" "modprobe uinput" "${udev[@]}" \
+  "deb-systemd-invoke --user restart tavreld.service"
+expect_calls "prerm remove" "$(calls prerm remove)" "deb-systemd-invoke --user stop tavreld.service"
+expect_calls "prerm upgrade" "$(calls prerm upgrade "$version")" ""
+reload=$(grep -n 'udevadm control --reload' "$scripts/postinst" | cut -d: -f1)
+trigger=$(grep -n 'udevadm trigger' "$scripts/postinst" | cut -d: -f1)
+[ -n "$reload" ] && [ -n "$trigger" ] && [ "$reload" -lt "$trigger" ] || fail "the postinst does not reload udev's rules before its trigger"
+rm -rf "$scripts"
+# The manual page names every option of --help.
+manual=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/man/man1/tavreld.1.gz | gzip -dc)
+for option in $("$root/$build/tavreld" --help 2>/dev/null | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  [ "$preset" = linux ] || break  # a cross-built tavreld does not run here
+  grep -qF -- "$(sed 's/-/\\-/g' <<<"$option")" <<<"$manual" || fail "the manual page does not name $option"
+done
+# One maintainer: the Maintainer field, the changelog's signature and the copyright file's contact.
+maintainer=$(sed -n 's/^Maintainer: //p' <<<"$info")
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/tavrel/copyright)
+grep -qxF "Upstream-Contact: $maintainer" <<<"$copyright" || fail "the copyright file names another contact than $maintainer"
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/tavrel/changelog.gz | gzip -dc | grep -qF " -- $maintainer  " ||
+  fail "the changelog is signed by another than $maintainer"
+grep -Eq '@([^>]*\.)?(example\.(org|com|net)|example|invalid|test|localhost)>$' <<<"$maintainer" &&
+  echo "WARNING: the package's maintainer $maintainer has no real address (set -DTAVREL_MAINTAINER)" >&2
 dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/lib/udev/rules.d/70-tavrel-uinput.rules |
   grep -q 'KERNEL=="uinput".*TAG+="uaccess"' || fail "the udev rule does not give the seat /dev/uinput"
 needed=$(LC_ALL=C readelf -d "$build/tavreld" | grep NEEDED)

@@ -10,6 +10,7 @@
 //                            press OK in a message box that stands in the way and Yes in the
 //                            quit prompt; prints "closed" once the window is gone
 //   text ID                  the text of control ID
+//   texts                    the main window's caption and every control's text, a line each
 //   wait-text ID TEXT SECS   wait until control ID shows TEXT (escaped as printed; a TEXT
 //                            ending in * matches every text that starts with the rest)
 //   visible [ID]             1 or 0: the main window, or control ID
@@ -40,6 +41,12 @@
 //                            pop-up menu
 //   about SECONDS            open the About box from the system menu, print its caption
 //                            and texts, and close it with OK
+//   about-open SECONDS       open the About box and leave it open; prints "about"
+//   prompt-open SECONDS      ask to close the main window and leave the quit prompt open;
+//                            prints "prompt"
+//   end-session closeapp|logoff  WM_QUERYENDSESSION to the main window, as Restart Manager
+//                            (ENDSESSION_CLOSEAPP) or a log-off sends it; prints its answer;
+//                            then WM_ENDSESSION with TRUE
 //   hold-mutex NAME          make the named mutex and hold it until the probe ends, as a
 //                            copy of Tavrel elsewhere would; prints "held"
 //   msgbox SECONDS           wait for a message box owned by the main window with an OK
@@ -53,14 +60,16 @@
 //                            for what Wine does not tell
 //   sleep MS
 //
-// The settings window ("Tavrel の設定"), which needs no main window; its control IDs also by
+// The settings window ("Tavrel の設定", "Tavrel settings"), which needs no main window; its control IDs also by
 // name: comm1Box, comm2Box, menuBox, backBox, leftBox, noticeText, restartButton, okButton,
-// cancelButton:
+// cancelButton, diagLogBox, languageBox:
 //   settings-wait SECONDS    wait until it is open; prints its caption
+//   settings-texts           its caption and every control's text, a line each
 //   settings-gone SECONDS    wait until it is closed
 //   settings-items ID        the items of drop-down box ID, one line each
 //   settings-text ID         the text of control ID
 //   settings-set ID TEXT     set the text of control ID
+//   settings-select ID N     select item N (from 0) of drop-down box ID
 //   settings-click ID        press button ID
 //   settings-check ID 0|1    clear or set check box ID
 //   settings-visible ID      1 or 0: control ID is visible
@@ -71,6 +80,13 @@
 //                            ctrl, alt and shift joined by '+' and a virtual key in decimal
 //                            last ("ctrl+alt+121" for Ctrl+Alt+F10)
 //   settings-rect            left top right bottom of the settings window
+//   settings-hwnd ID         the window handle of box ID, in hex
+//   settings-default ID      1 when button ID is the default button (Enter), else 0
+//   settings-size ID         width and height of control ID
+//   settings-dpi ID DPI      WM_DPICHANGED for that DPI, as after a move to such a monitor,
+//                            with the window's rectangle grown from 96 DPI; prints it (ID:
+//                            any control, unused)
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <fcntl.h>
@@ -102,7 +118,8 @@ constexpr struct {
     {L"comm2Box", IDC_SET_COMM2},        {L"menuBox", IDC_SET_MENU_BTN},
     {L"backBox", IDC_SET_BACK_BTN},      {L"leftBox", IDC_SET_LEFT},
     {L"noticeText", IDC_SET_NOTICE},     {L"restartButton", IDC_SET_RESTART},
-    {L"diagLogBox", IDC_SET_DIAG_LOG},
+    {L"diagLogBox", IDC_SET_DIAG_LOG},   {L"udpPortBox", IDC_SET_UDP_PORT},
+    {L"languageBox", IDC_SET_LANGUAGE},
 };
 
 // A control's id from its number or its name; 0 for neither.
@@ -164,13 +181,14 @@ HWND FindMainWindow() {
   return found;
 }
 
-// The settings window: a dialog captioned "Tavrel の設定" whose last control exists.
+// The settings window: a dialog captioned "Tavrel の設定" (in English "Tavrel settings") whose
+// last control exists.
 HWND FindSettingsWindow() {
   HWND found = nullptr;
   ::EnumWindows(
       [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && Text(w) == L"Tavrel の設定" && ::GetDlgItem(w, IDCANCEL) &&
-            ::IsWindowVisible(w)) {
+        if (ClassName(w) == L"#32770" && (Text(w) == L"Tavrel の設定" || Text(w) == L"Tavrel settings") &&
+            ::GetDlgItem(w, IDCANCEL) && ::IsWindowVisible(w)) {
           *reinterpret_cast<HWND*>(out) = w;
           return FALSE;
         }
@@ -495,6 +513,19 @@ int wmain(int argc, wchar_t** argv) {
         PrintLine(RectText(r));
         continue;
       }
+      if (command == L"settings-texts") {
+        PrintLine(Escaped(Text(settings)));
+        ::EnumChildWindows(
+            settings,
+            [](HWND child, LPARAM) -> BOOL {
+              wchar_t text[512] = {};
+              ::SendMessageW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+              PrintLine(Escaped(text));
+              return TRUE;
+            },
+            0);
+        continue;
+      }
       HWND item = control(settings);
       if (!item) return Fail("no such control in the settings window");
       if (command == L"settings-items") {
@@ -505,6 +536,42 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text.data()))));
           PrintLine(Escaped(text));
         }
+      } else if (command == L"settings-dpi") {
+        // WM_DPICHANGED as Windows sends it when the window moves to a monitor of that DPI
+        // (from 96): its rectangle in the window's own process, the window grown in proportion
+        // about its top left corner. Prints the rectangle suggested.
+        int dpi = static_cast<int>(number());
+        RECT r;
+        ::GetWindowRect(settings, &r);
+        RECT suggested = {r.left, r.top, r.left + ::MulDiv(r.right - r.left, dpi, 96),
+                          r.top + ::MulDiv(r.bottom - r.top, dpi, 96)};
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(settings, &pid);
+        HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+        void* remote =
+            process ? ::VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+        if (!remote || !::WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr)) {
+          if (process) ::CloseHandle(process);
+          return Fail("no rectangle in the window's process");
+        }
+        ::SendMessageTimeoutW(settings, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                              SMTO_ABORTIFHUNG, 10000, nullptr);
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        ::CloseHandle(process);
+        PrintLine(RectText(suggested));
+      } else if (command == L"settings-size") {
+        RECT r;
+        ::GetWindowRect(item, &r);
+        PrintLine(std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+      } else if (command == L"settings-default") {
+        // 1 when box ID is the window's default button (what Enter presses), else 0.
+        LRESULT id = ::SendMessageW(settings, DM_GETDEFID, 0, 0);
+        PrintLine(HIWORD(id) == DC_HASDEFID && LOWORD(id) == ::GetDlgCtrlID(item) ? "1" : "0");
+      } else if (command == L"settings-hwnd") {
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "%llx",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(item)));
+        PrintLine(handle);
       } else if (command == L"settings-text") {
         // WM_GETTEXT: GetWindowTextW of another process's control gives only its caption.
         wchar_t text[512] = {};
@@ -513,6 +580,9 @@ int wmain(int argc, wchar_t** argv) {
       } else if (command == L"settings-set") {
         std::wstring text = next();
         ::SendMessageW(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      } else if (command == L"settings-select") {
+        int index = static_cast<int>(number());
+        ::SendMessageW(item, CB_SETCURSEL, index, 0);
       } else if (command == L"settings-check") {
         ::SendMessageW(item, BM_SETCHECK, number() != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
       } else if (command == L"settings-visible") {
@@ -533,7 +603,17 @@ int wmain(int argc, wchar_t** argv) {
     } else {
       HWND window = main();
       if (!window) return Fail("no main window");
-      if (command == L"text") {
+      if (command == L"texts") {
+        // The caption and every control's text, one line each.
+        PrintLine(Escaped(Text(window)));
+        ::EnumChildWindows(
+            window,
+            [](HWND child, LPARAM) -> BOOL {
+              PrintLine(Escaped(Text(child)));
+              return TRUE;
+            },
+            0);
+      } else if (command == L"text") {
         HWND item = control(window);
         if (!item) return Fail("no such control");
         PrintLine(Escaped(Text(item)));
@@ -625,6 +705,26 @@ int wmain(int argc, wchar_t** argv) {
         data.hWnd = window;
         data.uID = 1;
         PrintLine(::Shell_NotifyIconW(NIM_DELETE, &data) ? "1" : "0");
+      } else if (command == L"prompt-open") {
+        // The quit prompt, left open.
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        if (!WaitFor(number(), [&] { return FindOwnedDialog(window, IDYES) != nullptr; }))
+          return Fail("no quit prompt");
+        PrintLine("prompt");
+      } else if (command == L"about-open") {
+        // The About box, left open.
+        ::PostMessageW(window, WM_SYSCOMMAND, 0x10, 0);
+        if (!WaitFor(number(), [&] { return FindOwnedDialog(window, IDOK) != nullptr; })) return Fail("no About box");
+        PrintLine("about");
+      } else if (command == L"end-session") {
+        // As Restart Manager closes a program (closeapp), or as a log-off does: the query's
+        // answer, then the end.
+        LPARAM reason = next() == L"closeapp" ? ENDSESSION_CLOSEAPP : ENDSESSION_LOGOFF;
+        DWORD_PTR answer = 0;
+        if (!::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, reason, SMTO_ABORTIFHUNG, 10000, &answer))
+          return Fail("no answer to WM_QUERYENDSESSION");
+        PrintLine(std::to_string(answer));
+        ::SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, reason, SMTO_ABORTIFHUNG, 10000, nullptr);
       } else if (command == L"taskbar-created") {
         ::PostMessageW(window, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
       } else if (command == L"power-resume") {
