@@ -40,6 +40,14 @@ StartOptions ParseCommandLine(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); i++) {
     options.quit = options.quit || args[i] == "--quit";
     options.openSettings = options.openSettings || args[i] == "--settings";
+    options.check = options.check || args[i] == "--check";
+    if (args[i] == "--out") {
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1].rfind("--", 0) != 0) {
+        options.checkOut = args[++i];
+      } else {
+        options.checkOutMissing = true;
+      }
+    }
   }
   return options;
 }

@@ -18,6 +18,12 @@ struct StartOptions {
   bool quit = false;
   // "--settings": open the settings window (in the copy that runs already, if any).
   bool openSettings = false;
+  // "--check --out FILE": the check of the PC, its report written to FILE (UTF-8) without a
+  // window.
+  bool check = false;
+  std::string checkOut;
+  // "--out" without a file name after it.
+  bool checkOutMissing = false;
 };
 
 // The program's arguments, the first being the program itself.

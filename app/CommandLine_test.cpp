@@ -73,3 +73,33 @@ TEST(CommandLine, Quit) {
 }
 
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(CommandLine, CheckWithOrWithoutAReportFile) {
+  struct Case {
+    std::vector<std::string> args;
+    bool check;
+    std::string out;
+    bool outMissing;
+  };
+  const Case cases[] = {
+      {{"tavrel.exe"}, false, "", false},
+      {{"tavrel.exe", "--check"}, true, "", false},
+      {{"tavrel.exe", "--check", "--out", "C:\\r e p.txt"}, true, "C:\\r e p.txt", false},
+      {{"tavrel.exe", "--out", "r.txt", "--check"}, true, "r.txt", false},
+      {{"tavrel.exe", "--check", "--out"}, true, "", true},
+      {{"tavrel.exe", "--check", "--out", "--settings"}, true, "", true},
+      {{"--check"}, false, "", false},
+  };
+  for (const Case& c : cases) {
+    const StartOptions options = ParseCommandLine(c.args);
+    EXPECT_EQ(options.check, c.check) << c.args.size();
+    EXPECT_EQ(options.checkOut, c.out) << c.args.size();
+    EXPECT_EQ(options.checkOutMissing, c.outMissing) << c.args.size();
+  }
+}
+
+}  // namespace
+}  // namespace tavrel

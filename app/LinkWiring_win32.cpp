@@ -6,6 +6,7 @@
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/KeepAwake.h"
 #include "bluetooth/RfcommHost.h"
+#include "check/LastLink.h"
 #include "input/InjectionLog.h"
 #include "link/ConnectionWorker.h"
 #include "receive/ReceivePath.h"
@@ -26,12 +27,15 @@ NmeaLog NmeaLines(SupportLog* log) {
   return [log](const std::string& line) { WriteLogLine(log, "%s", line.c_str()); };
 }
 
-// The connection worker, and when its link ends the NMEA ports' counters in the support log.
-WorkerStarter CountingWorkerStarter(LinkContext& context, NmeaWriter& nmea) {
-  return [&context, &nmea](SocketHandle connection) {
-    return WorkerThread::Start([connection, &context, &nmea] {
+// The connection worker, and when its link ends the NMEA ports' counters and the link's figures
+// in the support log, the figures in the last link's record too.
+WorkerStarter CountingWorkerStarter(LinkContext& context, NmeaWriter& nmea, LastLinkRecorder& lastLink) {
+  return [&context, &nmea, &lastLink](SocketHandle connection) {
+    return WorkerThread::Start([connection, &context, &nmea, &lastLink] {
+      lastLink.Begin();
       const unsigned result = ConnectionWorker(connection, context);
       nmea.LogCounters();
+      lastLink.End();
       return result;
     });
   };
@@ -68,7 +72,7 @@ struct LinkWiring::Parts {
              ticks,
              *transport,
              handsFree,
-             CountingWorkerStarter(linkContext, receive.nmea),
+             CountingWorkerStarter(linkContext, receive.nmea, lastLink),
              Diagnostics(log),
              log,
              keepAwake.get()} {}
@@ -86,6 +90,9 @@ struct LinkWiring::Parts {
   std::unique_ptr<ServiceControl> serviceControl = CreateServiceControl();
 
   ReceivePath receive;
+  std::unique_ptr<LogClock> logClock = CreateLogClock();
+  std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
+  LastLinkRecorder lastLink{receive.latency, *logClock, *files, log};
   LinkContext linkContext;
   std::unique_ptr<HostTransport> transport;
   std::unique_ptr<KeepAwake> keepAwake;
@@ -139,6 +146,8 @@ void LinkWiring::SetDeadReckoning(const NmeaSettings& s) {
   WriteLogLine(log_, "settings: dead reckoning %d %d %g %g", s.positionRenewInterval, s.degreeRenewInterval,
                s.nsVectorAdjust, s.ewVectorAdjust);
 }
+
+void LinkWiring::RecordLastLink(const std::string& path) { parts_->lastLink.SetRecordPath(path); }
 
 void LinkWiring::CloseNmeaPorts() { parts_->receive.nmea.ClosePorts(); }
 

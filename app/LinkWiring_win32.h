@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <windows.h>
 
@@ -50,6 +51,9 @@ class LinkWiring final : public LinkPart {
   bool RestartNmeaOutput(const NmeaSettings& settings) override;
   void SetDeadReckoning(const NmeaSettings& settings) override;
   std::unique_ptr<WorkerThread> StartHostThread() override;
+  // Where each link's figures go for the check's `link` item (empty: nowhere); before the host
+  // thread starts.
+  void RecordLastLink(const std::string& path);
 
  private:
   struct Parts;

@@ -24,6 +24,7 @@
 #include "base/Texts_win32.h"
 #include "base/Ticks.h"
 #include "base/WideText.h"
+#include "check/LastLink.h"
 #include "diag/LoggedStatusPanel.h"
 #include "power/PowerWatch.h"
 #include "res/resource.h"
@@ -222,6 +223,7 @@ BOOL CMainDlg::OnInitDialog() {
   StatusPanel& status = log_ ? *new LoggedStatusPanel(shared.status, *log_) : static_cast<StatusPanel&>(shared.status);
   link_ = new LinkWiring(shared.flags, shared.ticks, status, hwnd_, options_.linkTcpPort,
                          ReadBtAuthenticate(*settings_) > 0, log_);
+  link_->RecordLastLink(LastLinkPath(iniPath_));
   powerWatch_ = new PowerWatch(shared.flags, *CreateMonitorList().release(), *CreatePowerActions(log_).release(),
                                shared.ticks, log_);
   lifecycle_ = std::make_unique<MainDialogLifecycle>(shared.flags, shared.ticks, *settings_,

@@ -44,6 +44,15 @@ OtherCopy ClaimOnlyCopy(const InstanceCalls& calls) {
   return OtherCopy::None;
 }
 
+bool AnyCopyRuns() {
+  HANDLE mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, OneCopyMutexName);
+  if (mutex) {
+    ::CloseHandle(mutex);
+    return true;
+  }
+  return ::GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 void ReleaseOnlyCopy() {
   for (HANDLE& mutex : heldMutexes) {
     if (mutex) ::CloseHandle(mutex);

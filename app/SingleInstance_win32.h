@@ -49,6 +49,11 @@ inline constexpr WPARAM ShowSettingsRequest = 1;
 // turned up.
 bool ShowFirstCopy(int waitMs = FirstWindowWaitMs, const InstanceCalls& calls = {}, WPARAM request = ShowWindowRequest);
 
+// Whether a copy runs on this PC, in any session, without claiming anything (the check run
+// from a command line, which is no copy of its own). A mutex this process may not open (an
+// elevated copy's, seen from a start without elevation) runs too.
+bool AnyCopyRuns();
+
 // Lets go of the mutexes before this copy starts its successor (a restart).
 void ReleaseOnlyCopy();
 

@@ -17,8 +17,12 @@
 #include "base/SystemLibrary_win32.h"
 #include "base/Texts.h"
 #include "base/WideText.h"
+#include "check/CheckCommand.h"
+#include "check/CheckTexts.h"
+#include "check/WindowsCheck.h"
 #include "diag/SupportLogStart.h"
 #include "settings/DefaultSettings.h"
+#include "settings/SettingsFile.h"
 #include "settings/SettingsPath.h"
 #include "settings/SettingsStore.h"
 
@@ -78,6 +82,10 @@ class CTavrel_host_winApp {
       exitCode_ = outcome.exitCode;
       return FALSE;
     }
+    if (options_.check) {
+      exitCode_ = RunCheckCommand();
+      return FALSE;
+    }
     if (DeferToOtherCopy(options_.openSettings ? ShowSettingsRequest : ShowWindowRequest)) return FALSE;
     // Restart only: after an update or a hang Windows may start the program again.
     RegisterApplicationRestart(L"", 0);
@@ -104,6 +112,27 @@ class CTavrel_host_winApp {
     }
     if (result == MainDialogRestart) StartAgain();
     return FALSE;
+  }
+
+  // "--check --out FILE": the report into the file, no window, nothing claimed or started; the
+  // exit code says whether any line is NG (1), or that no report was written (2): "--check"
+  // without a file is a wrong command line.
+  int RunCheckCommand() {
+    std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
+    int code = CheckNotWritten;
+    const bool usage = options_.checkOutMissing || options_.checkOut.empty();
+    if (!usage) {
+      const std::string iniPath = ChooseSettingsPath(*CreateSettingsFolders());
+      UseLanguage(ChooseLanguage(ReadLanguage(*CreateSettingsStore(iniPath)), DisplayLanguageIsJapanese()).language);
+      code =
+          WriteCheckReport(*files, options_.checkOut, CheckThisPc(iniPath, RunningCopy{AnyCopyRuns(), std::nullopt}));
+    }
+    if (code == CheckNotWritten && UserCanSeeMessages()) {
+      const std::string text =
+          usage ? CheckText(TextId::CheckUsage) : CheckText(TextId::CheckReportNotWritten, {options_.checkOut});
+      ::MessageBoxW(nullptr, Widen(text).c_str(), L"Tavrel", MB_OK | MB_ICONERROR);
+    }
+    return code;
   }
 
   // The settings window's restart: everything has stopped; a new copy starts with the same

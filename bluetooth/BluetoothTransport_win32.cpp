@@ -51,6 +51,12 @@ class Win32DeviceEnumerator final : public DeviceEnumerator {
   BLUETOOTH_DEVICE_INFO info_;
 };
 
+}  // namespace
+
+std::unique_ptr<DeviceEnumerator> CreateDeviceEnumerator() { return std::make_unique<Win32DeviceEnumerator>(); }
+
+namespace {
+
 class BluetoothTransport final : public HostTransport {
  public:
   BluetoothTransport(bool authenticate, const RfcommCalls& calls) : authenticate_(authenticate), calls_(calls) {}

@@ -33,4 +33,8 @@ struct RfcommCalls {
 
 std::unique_ptr<HostTransport> CreateBluetoothTransport(bool authenticate, const RfcommCalls& calls);
 
+// The device search the transport walks, for a look at the paired devices outside a listening
+// cycle (the check).
+std::unique_ptr<DeviceEnumerator> CreateDeviceEnumerator();
+
 }  // namespace tavrel

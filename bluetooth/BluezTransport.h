@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/StatusPanel.h"
 #include "bluetooth/HostTransport.h"
@@ -32,6 +33,27 @@ inline constexpr std::string_view ProfileObjectPath = "/org/tavrel/profile";
 // the cycle, so that the host registers again after its rest.
 std::unique_ptr<HostTransport> CreateBluezTransport(int channel, bool authenticate, StatusPanel& status,
                                                     std::function<void(const std::string&)> diagnostic);
+
+// What bluetoothd knows, for the check: its adapters and devices (GetManagedObjects on "/").
+struct BluezAdapter {
+  std::string name;  // hci0
+  std::string address;
+  bool powered = false;
+  bool operator==(const BluezAdapter&) const = default;
+};
+struct BluezDevice {
+  std::string name;  // its own, else the alias
+  std::string address;
+  bool paired = false;
+  bool trusted = false;
+  bool operator==(const BluezDevice&) const = default;
+};
+struct BluezObjects {
+  bool reached = false;  // bluetoothd answered on the system bus
+  std::vector<BluezAdapter> adapters;
+  std::vector<BluezDevice> devices;
+};
+BluezObjects ListBluezObjects();
 
 // "AA:BB:CC:DD:EE:FF" to a 48-bit address; false for any other text.
 bool ParseBluetoothAddress(std::string_view text, std::uint64_t& address);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -27,6 +28,8 @@ struct DeviceProperties {
   std::string alias;
   std::string address;
   bool paired = false;
+  bool trusted = false;
+  bool powered = false;  // an adapter's
 };
 
 // One a{sv} of org.bluez.Device1; false when the message does not have that shape.
@@ -45,10 +48,10 @@ bool ReadDeviceProperties(sd_bus_message* m, DeviceProperties& device) {
       const char* value = nullptr;
       if (sd_bus_message_read(m, "v", "s", &value) < 0) return false;
       *text = value;
-    } else if (k == "Paired") {
+    } else if (k == "Paired" || k == "Trusted" || k == "Powered") {
       int value = 0;
       if (sd_bus_message_read(m, "v", "b", &value) < 0) return false;
-      device.paired = value != 0;
+      (k == "Paired" ? device.paired : k == "Trusted" ? device.trusted : device.powered) = value != 0;
     } else if (sd_bus_message_skip(m, "v") < 0) {
       return false;
     }
@@ -62,6 +65,48 @@ const std::string& DeviceName(const DeviceProperties& d) { return d.name.empty()
 
 bool IsCarUnitDevice(const DeviceProperties& d, std::uint64_t& address) {
   return d.paired && IsCarUnitName(DeviceName(d)) && ParseBluetoothAddress(d.address, address);
+}
+
+// Walks ObjectManager.GetManagedObjects' reply: each org.bluez.Device1 and org.bluez.Adapter1
+// with its properties, until visit returns true. False for a reply of another shape.
+bool WalkManagedObjects(
+    sd_bus_message* m, const std::function<bool(std::string_view path, bool adapter, const DeviceProperties&)>& visit) {
+  if (sd_bus_message_enter_container(m, 'a', "{oa{sa{sv}}}") <= 0) return false;
+  while (sd_bus_message_enter_container(m, 'e', "oa{sa{sv}}") > 0) {
+    const char* path = nullptr;
+    if (sd_bus_message_read(m, "o", &path) < 0 || sd_bus_message_enter_container(m, 'a', "{sa{sv}}") <= 0) return false;
+    while (sd_bus_message_enter_container(m, 'e', "sa{sv}") > 0) {
+      const char* interface = nullptr;
+      if (sd_bus_message_read(m, "s", &interface) < 0) return false;
+      const bool device = std::string_view(interface) == "org.bluez.Device1";
+      const bool adapter = std::string_view(interface) == "org.bluez.Adapter1";
+      if (device || adapter) {
+        DeviceProperties properties;
+        if (!ReadDeviceProperties(m, properties)) return false;
+        if (visit(path, adapter, properties)) return true;
+      } else if (sd_bus_message_skip(m, "a{sv}") < 0) {
+        return false;
+      }
+      if (sd_bus_message_exit_container(m) < 0) return false;
+    }
+    if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_exit_container(m) < 0) return false;
+  }
+  return true;
+}
+
+// GetManagedObjects of bluetoothd on the system bus, walked; false when it could not be asked.
+bool ListManagedObjects(const std::function<bool(std::string_view, bool, const DeviceProperties&)>& visit) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_system(&bus) < 0) return false;
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  bool asked = sd_bus_call_method(bus, Bluez, "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", &error,
+                                  &reply, "") >= 0;
+  if (asked) WalkManagedObjects(reply, visit);
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return asked;
 }
 
 // The device's address from its object path (/org/bluez/hci0/dev_AA_BB_...), for the refused
@@ -117,18 +162,17 @@ class BluezTransport final : public HostTransport {
   ~BluezTransport() override { Cleanup(); }
 
   bool FindCarUnit(CarUnit& carUnit) override {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_system(&bus) < 0) return false;
-    sd_bus_message* reply = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
     bool found = false;
-    if (sd_bus_call_method(bus, Bluez, "/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", &error, &reply,
-                           "") >= 0) {
-      found = FirstCarUnit(reply, carUnit);
-    }
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    sd_bus_flush_close_unref(bus);
+    ListManagedObjects([&](std::string_view, bool adapter, const DeviceProperties& properties) {
+      std::uint64_t address = 0;
+      if (adapter) {
+        if (ParseBluetoothAddress(properties.address, address)) adapterAddress_ = address;
+        return false;
+      }
+      if (!IsCarUnitDevice(properties, address)) return false;
+      carUnit = CarUnit{DeviceName(properties), address};
+      return found = true;
+    });
     return found;
   }
 
@@ -302,36 +346,6 @@ class BluezTransport final : public HostTransport {
     return r >= 0 && !bluezOwner_.empty();
   }
 
-  bool FirstCarUnit(sd_bus_message* m, CarUnit& carUnit) {
-    if (sd_bus_message_enter_container(m, 'a', "{oa{sa{sv}}}") <= 0) return false;
-    while (sd_bus_message_enter_container(m, 'e', "oa{sa{sv}}") > 0) {
-      const char* path = nullptr;
-      if (sd_bus_message_read(m, "o", &path) < 0 || sd_bus_message_enter_container(m, 'a', "{sa{sv}}") <= 0)
-        return false;
-      while (sd_bus_message_enter_container(m, 'e', "sa{sv}") > 0) {
-        const char* interface = nullptr;
-        if (sd_bus_message_read(m, "s", &interface) < 0) return false;
-        DeviceProperties device;
-        std::uint64_t address = 0;
-        if (std::string_view(interface) == "org.bluez.Device1") {
-          if (!ReadDeviceProperties(m, device)) return false;
-          if (IsCarUnitDevice(device, address)) {
-            carUnit = CarUnit{DeviceName(device), address};
-            return true;
-          }
-        } else if (std::string_view(interface) == "org.bluez.Adapter1") {
-          if (!ReadDeviceProperties(m, device)) return false;
-          if (ParseBluetoothAddress(device.address, address)) adapterAddress_ = address;
-        } else if (sd_bus_message_skip(m, "a{sv}") < 0) {
-          return false;
-        }
-        if (sd_bus_message_exit_container(m) < 0) return false;
-      }
-      if (sd_bus_message_exit_container(m) < 0 || sd_bus_message_exit_container(m) < 0) return false;
-    }
-    return false;
-  }
-
   // With mutex_ held. The device as bluetoothd describes it now, and the descriptor.
   bool Admit(const Pending& p) {
     DeviceProperties device;
@@ -499,6 +513,20 @@ const sd_bus_vtable BluezTransport::ProfileVtable[] = {
     SD_BUS_VTABLE_END};
 
 }  // namespace
+
+BluezObjects ListBluezObjects() {
+  BluezObjects objects;
+  objects.reached = ListManagedObjects([&](std::string_view path, bool adapter, const DeviceProperties& properties) {
+    if (adapter) {
+      const std::size_t slash = path.rfind('/');
+      objects.adapters.push_back({std::string(path.substr(slash + 1)), properties.address, properties.powered});
+    } else {
+      objects.devices.push_back({DeviceName(properties), properties.address, properties.paired, properties.trusted});
+    }
+    return false;
+  });
+  return objects;
+}
 
 bool ParseBluetoothAddress(std::string_view text, std::uint64_t& address) {
   if (text.size() != 17) return false;

@@ -22,6 +22,8 @@ class CommandSink {
   virtual void TouchCommand(const std::uint8_t* body, int bodyLength) = 0;
   virtual void MediaCommand(const std::uint8_t* body) = 0;
   virtual void RefreshDetailText() = 0;
+  // A chunk of bytes has just been read from the connection: the frames in it arrive now.
+  virtual void ChunkArrived() {}
   // The connection worker's last call for a link, however it ended (lost, stopped, ended by
   // the program): whatever the link left pressed is let go.
   virtual void LinkEnded() = 0;

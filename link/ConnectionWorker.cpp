@@ -54,6 +54,7 @@ class Worker {
         case 4:
           r = io_.ReceiveChunk();
           if (r > 0) {
+            context_.sink.ChunkArrived();
             context_.assembler.Feed(io_.ChunkBuffer(), r, dispatcher_);
             return PassEnd::Continue;
           }

@@ -158,6 +158,8 @@ TEST_F(ConnectionWorkerTest, HandshakeShowsEveryRateThenServesTheReceiveLoop) {
   EXPECT_EQ((std::vector<Kind>{Kind::Touch, Kind::RefreshDetailText, Kind::Button, Kind::RefreshDetailText}),
             sink.Kinds());
   EXPECT_EQ((Bytes{0x43, 0x9F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}), sink.Calls()[0].body);
+  // The keep-alive's chunk at least, and the command's: each arrival told before dispatch.
+  EXPECT_GE(sink.chunks.load(), 2);
 
   flags.linkActive = 0;
   ASSERT_TRUE(Ended());

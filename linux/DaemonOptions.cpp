@@ -10,6 +10,8 @@ DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--check") {
+      options.check = true;
     } else if (arg == "--link-tcp") {
       const std::string value = i + 1 < args.size() ? args[++i] : std::string();
       unsigned long port = 0;

@@ -11,11 +11,13 @@ struct DaemonOptions {
   std::uint16_t linkTcpPort = 0;
   bool help = false;
   bool version = false;
+  // "--check": the check of this PC on standard output, beside a running service.
+  bool check = false;
   // Not empty when the arguments are wrong: what is wrong.
   std::string error;
 };
 
-// "--link-tcp PORT" (a whole number from 1 to 65535), "--help", "--version"; anything else is
+// "--link-tcp PORT" (a whole number from 1 to 65535), "--check", "--help", "--version"; anything else is
 // an error.
 // The first argument, the program itself, is skipped.
 DaemonOptions ParseDaemonOptions(const std::vector<std::string>& args);

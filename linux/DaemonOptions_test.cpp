@@ -15,6 +15,7 @@ TEST(DaemonOptions, LinkTcpPortHelpVersionAndErrors) {
     bool help;
     bool error;
     bool version = false;
+    bool check = false;
   } cases[] = {
       {{"tavreld"}, 0, false, false},
       {{"tavreld", "--link-tcp", "5555"}, 5555, false, false},
@@ -28,6 +29,8 @@ TEST(DaemonOptions, LinkTcpPortHelpVersionAndErrors) {
       {{"tavreld", "--link-tcp", "-1"}, 0, false, true},
       {{"tavreld", "--link-tcp", "55x"}, 0, false, true},
       {{"tavreld", "--autostart", "on"}, 0, false, true},
+      {{"tavreld", "--check"}, 0, false, false, false, true},
+      {{"tavreld", "--check", "--out", "f"}, 0, false, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -35,6 +38,7 @@ TEST(DaemonOptions, LinkTcpPortHelpVersionAndErrors) {
     EXPECT_EQ(o.linkTcpPort, c.port);
     EXPECT_EQ(o.help, c.help);
     EXPECT_EQ(o.version, c.version);
+    EXPECT_EQ(o.check, c.check);
     EXPECT_EQ(!o.error.empty(), c.error);
   }
 }

@@ -1,6 +1,7 @@
 #include "linux/TavrelDaemon.h"
 
 #include "bluetooth/RfcommHost.h"
+#include "check/LastLink.h"
 #include "link/ConnectionWorker.h"
 #include "receive/ReceivePath.h"
 #include "settings/AppConfig.h"
@@ -43,10 +44,13 @@ struct TavrelDaemon::Parts {
              *system.transport,
              handsFree,
              [this](SocketHandle connection) {
-               // When a link ends, the NMEA ports' counters go into the support log.
+               // When a link ends, the NMEA ports' counters and the link's figures go into the
+               // support log, the figures into the last link's record too.
                return WorkerThread::Start([this, connection] {
+                 lastLink.Begin();
                  const unsigned result = ConnectionWorker(connection, linkContext);
                  receive.nmea.LogCounters();
+                 lastLink.End();
                  return result;
                });
              },
@@ -68,6 +72,9 @@ struct TavrelDaemon::Parts {
   SupportLog* log;
   std::function<void(const std::string&)> portNotice;
   ReceivePath receive;
+  std::unique_ptr<LogClock> logClock = CreateLogClock();
+  std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
+  LastLinkRecorder lastLink{receive.latency, *logClock, *files, log};
   LinkContext linkContext;
   NoHandsFreeControl handsFree;
   HostEnvironment host;
@@ -104,6 +111,8 @@ void TavrelDaemon::Start(SettingsStore& settings) {
     return 0u;
   });
 }
+
+void TavrelDaemon::RecordLastLink(const std::string& path) { parts_->lastLink.SetRecordPath(path); }
 
 void TavrelDaemon::RestartNmeaOutput(const NmeaSettings& n) {
   Parts& p = *parts_;

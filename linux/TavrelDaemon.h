@@ -53,6 +53,8 @@ class TavrelDaemon {
   TavrelDaemon(const TavrelDaemon&) = delete;
   TavrelDaemon& operator=(const TavrelDaemon&) = delete;
 
+  // Where each link's figures go for the check's `link` item (empty: nowhere); before Start.
+  void RecordLastLink(const std::string& path);
   void Start(SettingsStore& settings);
   // Changed settings: every NMEA writer stops and the outputs start again with these.
   void RestartNmeaOutput(const NmeaSettings& settings);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/Texts.h"
+#include "check/LastLink.h"
+#include "check/LinuxCheck.h"
 #include "diag/LoggedStatusPanel.h"
 #include "diag/SupportLogStart.h"
 #include "diag/SystemFacts.h"
@@ -24,6 +26,18 @@ namespace {
 
 // The bounded wait at exit for the support log to write what is queued.
 constexpr int SupportLogStopMs = 2000;
+
+// "--check": the report on standard output beside a running service, which is asked nothing;
+// nothing is written, not even the default settings file.
+int RunCheck() {
+  const std::string iniPath = LinuxSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!iniPath.empty()) {
+    UseLanguage(ChooseLanguage(ReadLanguage(*CreateSettingsStore(iniPath)), DisplayLanguageIsJapanese()).language);
+  }
+  const std::vector<CheckLine> lines = CheckThisLinuxPc(iniPath);
+  std::fputs(FormatCheckReport(lines).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? CheckExitCode(lines) : 2;
+}
 
 int Run(const DaemonOptions& options) {
   // The signals that end the service are taken by this thread alone, in sigwait; every thread
@@ -66,6 +80,7 @@ int Run(const DaemonOptions& options) {
     DaemonChoices choices{options.linkTcpPort, rfcommChannel, ReadBtAuthenticate(*settings) > 0};
     TavrelDaemon daemon(CreateDaemonSystem(choices, panel, status, ticks, log.get()), flags, ticks, status, log.get(),
                         [&panel](const std::string& notice) { panel.SetPortNotice(notice); });
+    daemon.RecordLastLink(LastLinkPath(iniPath));
     daemon.Start(*settings);
     // Started: the car unit, bluetoothd and the adapter may come later; their state is STATUS=.
     panel.SetReady();
@@ -110,5 +125,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavreld: %s\n%s", options.error.c_str(), tavrel::TextFormat(tavrel::TextId::DaemonUsage));
     return 2;
   }
+  if (options.check) return tavrel::RunCheck();
   return tavrel::Run(options);
 }

@@ -114,6 +114,14 @@ grep -q '<リンク完了>' "$work/linked.err" || fail "standard error has no li
 waiting_again() { grep '^STATUS=' "$work/linked.notify" | tail -1 | grep -q '接続待ち'; }
 tavrel_wait 100 waiting_again ||
   fail "no new wait after the link: $(grep '^STATUS=' "$work/linked.notify" | tail -1)"
+# The link's figures in the record beside the settings file, which the check's link item reads
+# (beside the running service).
+record=$XDG_CONFIG_HOME/tavrel/tavrel_link.txt
+grep -q '^frames=[1-9]' "$record" 2>/dev/null || fail "no record of the last link: $(cat "$record" 2>&1)"
+grep -q '^nmea=[1-9][0-9]* ' "$record" || fail "the record has no NMEA latency: $(cat "$record")"
+timeout 60 "$tavreld" --check >"$work/check.out" 2>&1 </dev/null
+grep -q "^OK link: 前回のリンク: 20[0-9-]* [0-9:]* から [0-9]* 秒、受信 [1-9][0-9]* フレーム。遅れ (p50/p99/最大) touch .*, nmea [0-9.]*/[0-9.]*/[0-9.]* ms ([1-9][0-9]*)$" "$work/check.out" ||
+  fail "the check's link line: $(grep link "$work/check.out")"
 if [ ! -e /dev/uinput ]; then
   grep -q '^STATUS=.*input unavailable (/dev/uinput: .*); trying again every 10 s' "$work/linked.notify" ||
     fail "STATUS= does not say input is unavailable and tried again"
@@ -137,7 +145,7 @@ stop_daemon TERM linked
 log=$XDG_CONFIG_HOME/tavrel/tavrel.log
 for want in 'settings: \[config\] nmea_send_comm1=' "NMEA port $work/nmea2 cannot be opened" "NMEA port $work/nmea2 opened" \
   "NMEA over TCP on 127.0.0.1:$tcp" "NMEA $work/nmea1: [1-9][0-9]* written" 'settings: \[config\] rfcomm_channel=22' 'link start: 0000:7f000001' \
-  'link end: ' 'link: no session bus; the desktop.s own suspend and idle are not inhibited (said once)' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
+  'link end: ' 'link: [0-9]* s, [1-9][0-9]* frames; latency p50/p99/max touch' 'link: no session bus; the desktop.s own suspend and idle are not inhibited (said once)' 'tavreld stops (SIGTERM)' 'input unavailable (/dev/uinput: ' 'tavreld ends'; do
   grep -q "$want" "$log" 2>/dev/null || fail "support log has no line '$want'"
 done
 # Tried again every 10 s, said in the log once.

@@ -10,17 +10,23 @@ void CommandHandlers::VehicleData(const std::uint8_t* body) {
   nmea_.TakeDeadReckoning(fix_);
   DecodeVehicleData(fix_, body);
   nmea_.WriteNmeaSentences(fix_);
+  latency_.Effect(LatencyKind::Nmea);
 }
 
 void CommandHandlers::ButtonCommand(const std::uint8_t* body, int bodyLength, FrameSender& link) {
   keys_.HandleButtonCommand(body, bodyLength, link);
+  latency_.Effect(LatencyKind::Key);
 }
 
 void CommandHandlers::TouchCommand(const std::uint8_t* body, int bodyLength) {
   touch_.HandleTouchCommand(body, bodyLength);
+  latency_.Effect(LatencyKind::Touch);
 }
 
-void CommandHandlers::MediaCommand(const std::uint8_t* body) { keys_.HandleMediaCommand(body); }
+void CommandHandlers::MediaCommand(const std::uint8_t* body) {
+  keys_.HandleMediaCommand(body);
+  latency_.Effect(LatencyKind::Key);
+}
 
 void CommandHandlers::RefreshDetailText() {
   if (!status_.IsWindowVisible()) return;

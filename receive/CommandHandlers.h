@@ -6,6 +6,7 @@
 #include "input/TouchReport.h"
 #include "link/CommandSink.h"
 #include "receive/DetailText.h"
+#include "receive/LinkLatency.h"
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/VehicleFix.h"
 
@@ -17,14 +18,15 @@ namespace tavrel {
 class CommandHandlers : public CommandSink {
  public:
   CommandHandlers(VehicleFix& fix, NmeaWriter& nmea, TouchInjector& touch, KeyInjector& keys,
-                  const ButtonState& buttons, const TouchReport& touchReport, StatusPanel& status)
+                  const ButtonState& buttons, const TouchReport& touchReport, StatusPanel& status, LinkLatency& latency)
       : fix_(fix),
         nmea_(nmea),
         touch_(touch),
         keys_(keys),
         buttons_(buttons),
         touchReport_(touchReport),
-        status_(status) {}
+        status_(status),
+        latency_(latency) {}
 
   void VehicleData(const std::uint8_t* body) override;
   void ButtonCommand(const std::uint8_t* body, int bodyLength, FrameSender& link) override;
@@ -35,6 +37,7 @@ class CommandHandlers : public CommandSink {
   void RefreshDetailText() override;
   // Touch contacts still down are lifted, so that the next link does not begin mid-drag.
   void LinkEnded() override { touch_.LiftContacts(); }
+  void ChunkArrived() override { latency_.Arrived(); }
 
  private:
   VehicleFix& fix_;
@@ -44,6 +47,7 @@ class CommandHandlers : public CommandSink {
   const ButtonState& buttons_;
   const TouchReport& touchReport_;
   StatusPanel& status_;
+  LinkLatency& latency_;     // each command's time from its arrival to its effect
   DetailTextBuffer detail_;  // the worker's own: a refresh allocates nothing
 };
 

@@ -6,6 +6,7 @@
 #include "input/TouchReport.h"
 #include "link/FrameAssembler.h"
 #include "receive/CommandHandlers.h"
+#include "receive/LinkLatency.h"
 #include "vehicle/NmeaWriter.h"
 #include "vehicle/VehicleFix.h"
 
@@ -22,14 +23,14 @@ struct ReceivePath {
       : keys(keyOutput, buttons),
         touch(touchOutput, monitors, keys, touchReport),
         nmea(serialPorts, clock),
-        handlers(fix, nmea, touch, keys, buttons, touchReport, status) {}
+        handlers(fix, nmea, touch, keys, buttons, touchReport, status, latency) {}
   // The product's: a writer thread per NMEA output.
   ReceivePath(KeyOutput& keyOutput, TouchOutput& touchOutput, MonitorLookup& monitors, SerialPortDriver& serialPorts,
               UtcClock& clock, StatusPanel& status, const Ticks& ticks, NmeaLog nmeaLog)
       : keys(keyOutput, buttons),
         touch(touchOutput, monitors, keys, touchReport),
         nmea(serialPorts, clock, ticks, std::move(nmeaLog)),
-        handlers(fix, nmea, touch, keys, buttons, touchReport, status) {}
+        handlers(fix, nmea, touch, keys, buttons, touchReport, status, latency) {}
   ReceivePath(const ReceivePath&) = delete;
   ReceivePath& operator=(const ReceivePath&) = delete;
 
@@ -40,6 +41,7 @@ struct ReceivePath {
   KeyInjector keys;
   TouchInjector touch;
   NmeaWriter nmea;
+  LinkLatency latency;
   CommandHandlers handlers;
 };
 

@@ -45,6 +45,9 @@ class RecordingCommandSink : public CommandSink {
   // Counted apart from the commands: the worker's end is no command.
   void LinkEnded() override { ++linkEnds; }
   std::atomic<int> linkEnds{0};
+  // Chunks the receive loop read, counted apart too; a command's chunk is counted before it.
+  void ChunkArrived() override { ++chunks; }
+  std::atomic<int> chunks{0};
 
   std::vector<Call> Calls() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -59,7 +59,10 @@ class ReceivePathRig {
   }
 
   // Received bytes, as a connection worker hands them on after the handshake.
-  void Feed(const std::uint8_t* bytes, int count) { path.assembler.Feed(bytes, count, dispatcher); }
+  void Feed(const std::uint8_t* bytes, int count) {
+    path.handlers.ChunkArrived();
+    path.assembler.Feed(bytes, count, dispatcher);
+  }
   void Feed(const Bytes& bytes) { Feed(bytes.data(), static_cast<int>(bytes.size())); }
   // One body handed to dispatch the way the assembler stores it: body, checksum, 0x9F.
   void Receive(const Bytes& body) {
