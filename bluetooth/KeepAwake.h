@@ -31,5 +31,8 @@ std::unique_ptr<KeepAwake> CreateKeepAwake();
 // session bus stays connected while it is held. Where there is no session bus or no portal,
 // `note` gets one line, once. Linux only.
 std::unique_ptr<KeepAwake> CreateLogindInhibitor(std::function<void(const std::string&)> note = {});
+// logind's two inhibitors alone, held only when logind grants the sleep lock: what the check asks
+// (the desktop's portal would hide a refusal). Linux only.
+std::unique_ptr<KeepAwake> CreateLogindOnlyInhibitor();
 
 }  // namespace tavrel

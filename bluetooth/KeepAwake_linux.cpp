@@ -14,7 +14,8 @@ constexpr const char* Why = "car unit linked";
 
 class LogindInhibitor final : public KeepAwake {
  public:
-  explicit LogindInhibitor(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
+  LogindInhibitor(std::function<void(const std::string&)> note, bool sessionToo)
+      : note_(std::move(note)), sessionToo_(sessionToo) {}
   ~LogindInhibitor() override { Release(); }
 
   bool Hold() override {
@@ -26,6 +27,7 @@ class LogindInhibitor final : public KeepAwake {
       idle_ = Inhibit(bus, "idle");
       sd_bus_flush_close_unref(bus);
     }
+    if (!sessionToo_) return sleep_ >= 0;
     HoldPortal();
     if (sleep_ < 0 && idle_ < 0 && portal_.empty()) return false;
     return true;
@@ -121,12 +123,15 @@ class LogindInhibitor final : public KeepAwake {
   sd_bus* session_ = nullptr;  // connected while the portal's inhibitor is held
   std::string portal_;         // the portal's request handle
   bool portalNoted_ = false;
+  const bool sessionToo_;
 };
 
 }  // namespace
 
 std::unique_ptr<KeepAwake> CreateLogindInhibitor(std::function<void(const std::string&)> note) {
-  return std::make_unique<LogindInhibitor>(std::move(note));
+  return std::make_unique<LogindInhibitor>(std::move(note), true);
 }
+
+std::unique_ptr<KeepAwake> CreateLogindOnlyInhibitor() { return std::make_unique<LogindInhibitor>(nullptr, false); }
 
 }  // namespace tavrel

@@ -4,7 +4,7 @@ namespace tavrel {
 
 std::vector<CheckLine> CheckThisLinuxPc(const std::string& iniPath) {
   std::unique_ptr<LinuxProbe> probe = CreateLinuxProbe();
-  std::unique_ptr<KeepAwake> inhibitor = CreateLogindInhibitor();
+  std::unique_ptr<KeepAwake> inhibitor = CreateLogindOnlyInhibitor();
   std::unique_ptr<SettingsStore> settings = CreateSettingsStore(iniPath);
   std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
   std::unique_ptr<LogClock> clock = CreateLogClock();

@@ -32,7 +32,8 @@ tavrel_pids+=($!)
 tavrel_wait 100 test -S "$work/bus" || die "no private bus: $(cat "$work/dbus.log")"
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/bus
 "$py" "$here/testing/logind_standin.py" "$work/logind.log" >"$work/logind.err" 2>&1 </dev/null &
-tavrel_pids+=($!)
+logind_pid=$!
+tavrel_pids+=($logind_pid)
 tavrel_wait 100 grep -q 'logind stand-in ready' "$work/logind.log" 2>/dev/null || die "no logind stand-in"
 mkfifo "$work/control"
 standin_pid=
@@ -129,6 +130,22 @@ tavrel_alive "$daemon" || fail "the service ended during the check"
 expect "registrations after the check" "$(grep -c RegisterProfile "$work/bluez.log")" "$registrations"
 kill -TERM "$daemon"
 tavrel_wait 50 tavrel_gone "$daemon" || fail "the service did not stop"
+
+# logind gone, the desktop session's portal there: the lock the check names is logind's, and the
+# portal, which would hide the refusal, is not asked.
+kill "$logind_pid"
+tavrel_wait 50 tavrel_gone "$logind_pid" || fail "the logind stand-in did not end"
+dbus-daemon --config-file=/usr/share/dbus-1/session.conf --address="unix:path=$work/session" --nofork --nopidfile \
+  >"$work/session.log" 2>&1 </dev/null &
+tavrel_pids+=($!)
+tavrel_wait 100 test -S "$work/session" || die "no private session bus: $(cat "$work/session.log")"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session
+"$py" "$here/testing/portal_standin.py" "$work/portal.log" >"$work/portal.err" 2>&1 </dev/null &
+tavrel_pids+=($!)
+tavrel_wait 100 grep -q 'portal stand-in ready' "$work/portal.log" 2>/dev/null || die "no portal stand-in"
+check
+expect "logind refusing" "$(starts 'NG inhibit: logind がスリープ抑止を認めません。')" 1
+expect "portal not asked" "$(grep -c '^Inhibit' "$work/portal.log")" 0
 
 # No bluetoothd: NG bluetoothd, no adapter, no car unit.
 stop_standin
