@@ -70,7 +70,8 @@ if [ $failed = 0 ]; then
   # after anything that cannot be part of a path or a URL), and no link time.
   unix_path='(^|[^[:alnum:]._~+:/-])/[[:alnum:]._+-]+/[[:alnum:]._+/-]+'
   for exe in "$exe_a" "$exe_b"; do
-    paths=$( (strings -a "$exe"; strings -a -el "$exe") | grep -oE "$unix_path" | sort -u | head -5)
+    # Device names (/dev/uinput) are texts of the one table both programs share, not build paths.
+    paths=$( (strings -a "$exe"; strings -a -el "$exe") | grep -oE "$unix_path" | grep -vE '^.?/dev/' | sort -u | head -5)
     [ -z "$paths" ] || fail "$exe holds absolute paths: $(echo $paths)"
     for dir in "$tree_a" "$tree_b" "$root"; do
       if strings -a "$exe" | grep -qF "$dir" || strings -a -el "$exe" | grep -qF "$dir"; then
