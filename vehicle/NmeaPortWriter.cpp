@@ -94,8 +94,9 @@ struct NmeaPortWriter::State {
 
   // The device went while the port was idle: closed at once, so that it holds no name.
   void HangUp() {
-    ClosePort();
+    // Missing before closed: whoever sees the port gone sees it missing too.
     if (reopen) missing = true;
+    ClosePort();
     Log("NMEA " + name + ": the device hung up; closed" + (reopen ? ", trying again every 10 s" : ""));
   }
 
@@ -113,8 +114,8 @@ struct NmeaPortWriter::State {
       if (n > 0) stalledAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ticks.ToMs(StallTicks));
       if (n < 0) {
         Count(&NmeaPortCounters::errors);
-        ClosePort();
         if (reopen) missing = true;  // "opened" is logged again once it comes back
+        ClosePort();
         Log("NMEA " + name + ": a write failed; closed" + (reopen ? ", trying again every 10 s" : ""));
         return false;
       }

@@ -150,9 +150,13 @@ TEST(PosixSerialPort, AnIdlePortWhoseDeviceGoesIsClosedAtOnce) {
   ASSERT_TRUE(testing::WaitUntil([&] { return writer.port1() == NoPort; }));
   EXPECT_EQ(::fcntl(fd, F_GETFD), -1);  // the descriptor itself is closed, not only forgotten
   EXPECT_EQ(writer.MissingPorts(), std::vector<std::string>{pty.path});
+  // The line follows the close on the writer's thread.
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !lines.empty();
+  }));
   writer.ClosePorts();
   std::lock_guard<std::mutex> lock(mutex);
-  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "NMEA " + pty.path + ": the device hung up; closed, trying again every 10 s");
 }
 
