@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,11 +31,15 @@ struct CountingKeys final : KeyOutput {
 };
 
 struct Rig {
-  // The maker fails `failures` times, then makes both devices.
-  explicit Rig(int failures) : failuresLeft(failures) {}
+  // The maker fails `failures` times, then makes both devices. A held rig's tries after the
+  // first wait until Release, so that what the test sees before then cannot race a retry.
+  explicit Rig(int failures, bool held = false) : failuresLeft(failures) {
+    if (!held) Release();
+  }
+  void Release() { released.set_value(); }
   InputMaker Maker() {
     return [this](std::string& error) {
-      ++tries;
+      if (++tries > 1) gate.wait();
       InputDevices made;
       if (failuresLeft-- > 0) {
         error = "/dev/uinput: No such file or directory";
@@ -59,6 +64,8 @@ struct Rig {
   std::atomic<int> failuresLeft, tries{0}, injected{0}, initialized{0}, sent{0};
   std::mutex mutex;
   std::vector<std::string> notices;
+  std::promise<void> released;
+  std::shared_future<void> gate = released.get_future().share();
   Ticks ticks{5};
 };
 
@@ -81,7 +88,7 @@ TEST(RetriedInput, AtOnceWhenUinputOpens) {
 }
 
 TEST(RetriedInput, DroppedAndSaidUntilATrySucceeds) {
-  Rig rig(3);
+  Rig rig(3, true);
   RetriedInput input(rig.Maker(), rig.ticks, rig.Notice());
   std::unique_ptr<TouchOutput> touch = input.Touch();
   std::unique_ptr<KeyOutput> keys = input.Keys();
@@ -91,6 +98,7 @@ TEST(RetriedInput, DroppedAndSaidUntilATrySucceeds) {
   EXPECT_FALSE(input.Available());
   EXPECT_FALSE(touch->Inject(1, contacts));
   EXPECT_FALSE(keys->SendKeys(&key, 1));
+  rig.Release();
   ASSERT_TRUE(Eventually([&] { return input.Available(); }));
   EXPECT_EQ(rig.tries, 4);
   const std::string unavailable = "input unavailable (/dev/uinput: No such file or directory); trying again every 10 s";
