@@ -91,11 +91,16 @@ TEST(DaemonSystem, InputFromTheMakerTheCallerHandsOver) {
     TouchContact contacts[2] = {};
     if (c.appears) {
       ASSERT_TRUE(WaitUntil([&] { return system.input->Available(); }));
+      // The retry says so just after it has published the devices.
+      const std::string available(Text(TextId::DaemonInputAvailable));
+      if (c.failures > 0) {
+        ASSERT_TRUE(WaitUntil([&] { return notifier.Printed(available); }));
+      }
       EXPECT_EQ(tries, c.failures + 1);  // each try asks the maker anew
       EXPECT_TRUE(system.touch->Inject(1, contacts));
       EXPECT_EQ(injected, 1);
       EXPECT_EQ(notifier.LastStatus().find("input unavailable"), std::string::npos) << notifier.LastStatus();
-      EXPECT_EQ(notifier.Printed(std::string(Text(TextId::DaemonInputAvailable))), c.failures > 0);
+      EXPECT_EQ(notifier.Printed(available), c.failures > 0);
     } else {
       ASSERT_TRUE(WaitUntil([&] { return tries >= 4; }));
       EXPECT_FALSE(system.input->Available());
