@@ -4,12 +4,33 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
+#include "base/Ticks.h"
 #include "input/MonitorRect.h"
 #include "input/ScreenPoint.h"
 #include "input/TouchWatch.h"
 
 namespace tavrel {
+
+// The monitor touches are injected on now.
+struct TouchTarget {
+  MonitorRect rect;
+  std::string device;    // UTF-8; empty while there is none
+  int scalePercent = 0;  // 96 DPI is 100; 0 where it cannot be told
+};
+
+// What the touch check takes from the link side (the program's LinkWiring).
+class TouchCheckLink {
+ public:
+  virtual ~TouchCheckLink() = default;
+  virtual TouchTarget TouchTargetInUse() = 0;
+  // Sets the watch on injected touches, or clears it with nullptr; returns once a cleared
+  // watch is called no more.
+  virtual void SetTouchWatch(TouchWatch* watch) = 0;
+  // The program's tick, by which the idle end is measured.
+  virtual const Ticks& CheckTicks() = 0;
+};
 
 // A position in the check window's client area.
 struct ClientPoint {
