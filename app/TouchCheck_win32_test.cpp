@@ -300,6 +300,7 @@ TEST(TouchCheckWindow, ShowsTheTouchesOfARealLink) {
     int result = -1;
     WaitUntil(
         [&] {
+          flags.waitPaused = 0;  // as the resume button: the host gives up waiting after a while
           const std::uint16_t port = transport->ListeningPort();
           if (flags.linkActive != 0 || port == 0) return false;
           const int before = output->contactsInjected;
@@ -347,7 +348,10 @@ TEST(TouchCheckWindow, ShowsTheTouchesOfARealLink) {
   EXPECT_EQ(link.window.load(), nullptr);
 
   // After the end, a tap is injected and reaches no watch.
-  EXPECT_EQ(runCarUnit({{sim::PlanItem::Scenario, "tap"}}), sim::ExitOk);
+  EXPECT_EQ(runCarUnit({{sim::PlanItem::Scenario, "tap"}}), sim::ExitOk)
+      << "linkActive " << flags.linkActive << " port " << transport->ListeningPort() << " host "
+      << ::testing::PrintToString(status.Last(StatusControl::HostLine)) << " link "
+      << ::testing::PrintToString(status.Last(StatusControl::LinkLine));
   EXPECT_TRUE(WaitUntil([&] { return flags.linkActive == 0 && output->contactsInjected > injected; }));
   EXPECT_EQ(link.told.load(), injected);
 
