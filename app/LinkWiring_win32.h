@@ -15,8 +15,8 @@
 #include "base/Ticks.h"
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/KeepAwake.h"
-#include "input/TouchInjector.h"
 #include "diag/SupportLog.h"
+#include "input/TouchInjector.h"
 
 namespace tavrel {
 

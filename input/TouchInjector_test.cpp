@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/WaitUntil.h"
-
 #include "input/KeyInjector.h"
 #include "input/testing/RecordingKeyOutput.h"
 #include "input/testing/RecordingTouchOutput.h"
@@ -539,11 +538,10 @@ TEST(TouchInjectorWatch, ToldOfEveryInjectedContact) {
   f.Release();
   f.Release();  // nothing injected, nothing told
   const std::vector<TouchSeen> expected = {
-      Seen(0, PointerDown, A.px, U(A)),
-      Seen(0, PointerUpdate, A.px, U(B)), Seen(1, PointerDown, C.px, U(C)),
-      Seen(0, PointerUpdate, C.px, U(C)), Seen(1, PointerUpdate, D.px, U(D)),
-      Seen(0, PointerUpdate, B.px, U(B)), Seen(1, PointerUp, D.px, std::nullopt),
-      Seen(0, PointerUp, B.px, std::nullopt),
+      Seen(0, PointerDown, A.px, U(A)),       Seen(0, PointerUpdate, A.px, U(B)),
+      Seen(1, PointerDown, C.px, U(C)),       Seen(0, PointerUpdate, C.px, U(C)),
+      Seen(1, PointerUpdate, D.px, U(D)),     Seen(0, PointerUpdate, B.px, U(B)),
+      Seen(1, PointerUp, D.px, std::nullopt), Seen(0, PointerUp, B.px, std::nullopt),
   };
   EXPECT_EQ(watch.seen, expected);
 
