@@ -305,6 +305,7 @@ void CheckWindow::DrawTouches(HDC dc, const RECT& client) {
   const int thick = std::max(2, static_cast<int>(client.bottom / 240));
   HGDIOBJ oldFont = ::SelectObject(dc, textFont_);
   HGDIOBJ oldPen = ::GetCurrentObject(dc, OBJ_PEN);
+  HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));  // rings, not discs
   ::SetBkMode(dc, TRANSPARENT);
   for (int i = 0; i < shown_.size; ++i) {
     const TouchSeen& touch = shown_.touches[i];
@@ -339,6 +340,7 @@ void CheckWindow::DrawTouches(HDC dc, const RECT& client) {
       ::TextOutW(dc, at.x + arm / 3, at.y + arm / 3, label.c_str(), static_cast<int>(label.size()));
     }
   }
+  ::SelectObject(dc, oldBrush);
   ::SelectObject(dc, oldFont);
 }
 

@@ -169,6 +169,8 @@ TEST(TouchCheckWindow, EndsEachWayAndClearsItsWatch) {
 
     Seen seen;
     bool found = false;
+    bool forced = false;
+    const DWORD thread = ::GetCurrentThreadId();
     std::thread worker([&] {
       HWND window = FindCheckWindow();
       if (!window) return;
@@ -176,11 +178,20 @@ TEST(TouchCheckWindow, EndsEachWayAndClearsItsWatch) {
       seen = Look(window, owner.hwnd);
       injector.touch.HandleTouchReport(1, 0x4000, 0x4000, TouchInjector::NoCoordinate, TouchInjector::NoCoordinate);
       if (WaitUntil([&] { return link.told == 1; })) c.end(window, seen.endButton);
+      // A check that does not end is ended by a quit, so that the test fails rather than hangs.
+      if (!WaitUntil([&] { return !::IsWindow(window); })) {
+        forced = true;
+        ::PostThreadMessageW(thread, WM_QUIT, 0, 0);
+      }
     });
     const TouchCheckResult result = RunTouchCheck(owner.hwnd, link);
     worker.join();
+    MSG quit;
+    while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
 
     ASSERT_TRUE(found) << "no check window";
+    EXPECT_FALSE(forced) << "it did not end";
     ExpectRect(seen.rect, {0, 0, 640, 480});
     EXPECT_TRUE(seen.topMost);
     EXPECT_TRUE(seen.ownerDisabled);
