@@ -6,6 +6,7 @@
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/KeepAwake.h"
 #include "bluetooth/RfcommHost.h"
+#include "check/CheckProbe.h"
 #include "check/LastLink.h"
 #include "input/InjectionLog.h"
 #include "link/ConnectionWorker.h"
@@ -62,6 +63,7 @@ struct LinkWiring::Parts {
         ticks(ticks),
         status(status),
         log(log),
+        touchOutput(LogTouchResults(factories.touchOutput(), log)),
         receive(*keyOutput, *touchOutput, *monitors, *serialPorts, *clock, status, ticks, NmeaLines(log)),
         linkContext{flags, status, ticks, receive.handlers, receive.assembler},
         transport(MakeTransport(linkTcpPort, btAuthenticate, log, factories)),
@@ -83,7 +85,7 @@ struct LinkWiring::Parts {
   SupportLog* log;
 
   std::unique_ptr<KeyOutput> keyOutput = LogKeyResults(CreateKeyOutput(), log);
-  std::unique_ptr<TouchOutput> touchOutput = LogTouchResults(CreateTouchOutput(), log);
+  std::unique_ptr<TouchOutput> touchOutput;
   std::unique_ptr<MonitorLookup> monitors = CreateMonitorLookup();
   std::unique_ptr<SerialPortDriver> serialPorts = CreateSerialPortDriver();
   std::unique_ptr<UtcClock> clock = CreateUtcClock();
@@ -146,6 +148,20 @@ void LinkWiring::SetDeadReckoning(const NmeaSettings& s) {
   WriteLogLine(log_, "settings: dead reckoning %d %d %g %g", s.positionRenewInterval, s.degreeRenewInterval,
                s.nsVectorAdjust, s.ewVectorAdjust);
 }
+
+TouchTarget LinkWiring::TouchTargetInUse() {
+  const TouchInjector& touch = parts_->receive.touch;
+  TouchTarget target;
+  target.rect = {touch.TargetLeft(), touch.TargetTop(), touch.TargetLeft() + touch.TargetWidth(),
+                 touch.TargetTop() + touch.TargetHeight()};
+  target.device = touch.TargetDevice();
+  target.scalePercent = CreateCheckProbe()->ScalePercent(target.rect);
+  return target;
+}
+
+void LinkWiring::SetTouchWatch(TouchWatch* watch) { parts_->receive.touch.SetWatch(watch); }
+
+const Ticks& LinkWiring::CheckTicks() { return parts_->ticks; }
 
 void LinkWiring::RecordLastLink(const std::string& path) { parts_->lastLink.SetRecordPath(path); }
 

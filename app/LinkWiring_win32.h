@@ -9,12 +9,14 @@
 #include <windows.h>
 
 #include "app/MainDialogLifecycle.h"
+#include "app/TouchCheck.h"
 #include "base/SharedFlags.h"
 #include "base/StatusPanel.h"
 #include "base/Ticks.h"
 #include "bluetooth/HostTransport.h"
 #include "bluetooth/KeepAwake.h"
 #include "diag/SupportLog.h"
+#include "input/TouchInjector.h"
 
 namespace tavrel {
 
@@ -26,9 +28,10 @@ struct LinkFactories {
   };
   std::function<std::unique_ptr<HostTransport>(std::uint16_t port)> loopbackTransport = CreateLoopbackTransport;
   std::function<std::unique_ptr<KeepAwake>()> keepAwake = CreateKeepAwake;
+  std::function<std::unique_ptr<TouchOutput>()> touchOutput = CreateTouchOutput;
 };
 
-class LinkWiring final : public LinkPart {
+class LinkWiring final : public LinkPart, public TouchCheckLink {
  public:
   // window: the main dialog, whose monitor is the touch target. linkTcpPort 0: the car unit
   // over Bluetooth, authenticated unless btAuthenticate is false; otherwise loopback TCP on
@@ -54,6 +57,11 @@ class LinkWiring final : public LinkPart {
   // Where each link's figures go for the check's `link` item (empty: nowhere); before the host
   // thread starts.
   void RecordLastLink(const std::string& path);
+
+  // The touch check. User-interface thread.
+  TouchTarget TouchTargetInUse() override;
+  void SetTouchWatch(TouchWatch* watch) override;
+  const Ticks& CheckTicks() override;
 
  private:
   struct Parts;

@@ -1,6 +1,7 @@
 #include "input/TouchInjector.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "input/KeyInjector.h"
 
@@ -114,6 +115,8 @@ ScreenPoint TouchInjector::MapPoint(int u, int v) const {
 void TouchInjector::HandleTouchReport(int pointCount, int x1, int y1, int x2, int y2) {
   // After a display change the contacts Windows cancelled go down anew rather than move.
   if (contactsCancelled_.load(std::memory_order_acquire) && contactsCancelled_.exchange(false)) contactCount_ = 0;
+  reported_[0] = {x1, y1};
+  reported_[1] = {x2, y2};
   const bool onePoint = pointCount == 1 && x1 != static_cast<int>(NoCoordinate) && y1 != static_cast<int>(NoCoordinate);
   const bool twoPoints = pointCount == 2 && x1 != static_cast<int>(NoCoordinate) &&
                          y1 != static_cast<int>(NoCoordinate) && x2 != static_cast<int>(NoCoordinate) &&
@@ -169,7 +172,30 @@ void TouchInjector::ReleaseContacts() {
 bool TouchInjector::InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0, std::uint32_t flags1,
                                    ScreenPoint position1) {
   const TouchContact contacts[2] = {{0, flags0, position0}, {1, flags1, position1}};
-  return output_.Inject(count, contacts);
+  const bool delivered = output_.Inject(count, contacts);
+  if (watch_.load(std::memory_order_relaxed)) TellWatch(contacts, count, delivered);
+  return delivered;
+}
+
+// Sequentially consistent both sides: either the worker sees the watch cleared, or SetWatch
+// sees the worker's call counted and waits for it.
+void TouchInjector::TellWatch(const TouchContact (&contacts)[2], int count, bool delivered) {
+  watchCalls_.fetch_add(1);
+  if (TouchWatch* watch = watch_.load()) {
+    for (int i = 0; i < count && i < 2; ++i) {
+      const TouchContact& c = contacts[i];
+      TouchSeen seen{c.pointerId, c.flags, c.position, std::nullopt, delivered};
+      if (c.flags != PointerUp) seen.reported = reported_[i];
+      watch->Touched(seen);
+    }
+  }
+  watchCalls_.fetch_sub(1);
+}
+
+void TouchInjector::SetWatch(TouchWatch* watch) {
+  watch_.store(watch);
+  // A watch's call only queues a touch: the wait is short, and never on this thread's work.
+  while (watchCalls_.load() != 0) std::this_thread::yield();
 }
 
 }  // namespace tavrel

@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "input/MonitorRect.h"
+#include "input/ScreenPoint.h"
 #include "input/TouchReport.h"
+#include "input/TouchWatch.h"
 
 namespace tavrel {
 
 class KeyInjector;
-
-// A position in physical pixels of the virtual screen.
-struct ScreenPoint {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
 
 // Pointer flag words of the injected contacts.
 inline constexpr std::uint32_t PointerDown = 0x00010006;    // DOWN | INRANGE | INCONTACT
@@ -101,6 +96,11 @@ class TouchInjector {
   bool InjectContacts(int count, std::uint32_t flags0, ScreenPoint position0, std::uint32_t flags1,
                       ScreenPoint position1);
 
+  // Sets the watch told of every injected contact, or with nullptr clears it; on the
+  // user-interface thread while the connection worker injects. Returns once no call of the
+  // watch it replaces runs any more, so a cleared watch may be destroyed at once.
+  void SetWatch(TouchWatch* watch);
+
   // Touch units (32768 per monitor width or height) to pixels: signed 32-bit product,
   // truncating division, no clipping.
   ScreenPoint MapPoint(int u, int v) const;
@@ -152,6 +152,15 @@ class TouchInjector {
   // The user-interface thread's own: what FollowDisplays looks for.
   std::string device_;
   std::optional<ScreenPoint> homelessPosition_;
+
+  void TellWatch(const TouchContact (&contacts)[2], int count, bool delivered);
+
+  // Read by the worker at every injection: a bare load while there is none. The count of calls
+  // under way lets SetWatch wait for the last one to return.
+  std::atomic<TouchWatch*> watch_{nullptr};
+  std::atomic<int> watchCalls_{0};
+  // The report being handled, for the watch: where the car unit put contacts 0 and 1.
+  TouchUnits reported_[2];
 
   int contactCount_ = 0;
   // The position last injected for each contact: where its UP must be.

@@ -1,12 +1,16 @@
 #include "input/TouchInjector.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/testing/WaitUntil.h"
 #include "input/KeyInjector.h"
 #include "input/testing/RecordingKeyOutput.h"
 #include "input/testing/RecordingTouchOutput.h"
@@ -507,6 +511,123 @@ TEST(TouchInjectorCommand, LongFormOnePointLeavesSecondPoint) {
   EXPECT_EQ(f.report.y2, B.v);
   ASSERT_EQ(f.touchOut.frames.size(), 2u);
   EXPECT_EQ(f.touchOut.frames[1], (std::vector{C0(PointerUpdate, C.px), C1(PointerUp, B.px)}));
+}
+
+// Keeps what it is told, in order.
+class RecordingWatch final : public TouchWatch {
+ public:
+  std::vector<TouchSeen> seen;
+  void Touched(const TouchSeen& s) override { seen.push_back(s); }
+};
+
+TouchSeen Seen(std::uint32_t id, std::uint32_t flags, ScreenPoint at, std::optional<TouchUnits> reported) {
+  return {id, flags, at, reported, true};
+}
+TouchUnits U(Units p) { return {p.u, p.v}; }
+
+// Every contact injected reaches the watch with where the car unit put it; a lift has no
+// reported position, and a held contact 0 shows where it was reported, not where it stays.
+TEST(TouchInjectorWatch, ToldOfEveryInjectedContact) {
+  Fixture f;
+  RecordingWatch watch;
+  f.touch.SetWatch(&watch);
+  f.One(A);
+  f.Two(B, C);  // contact 0 held at A
+  f.Two(C, D);
+  f.One(B);  // contact 1 lifted
+  f.Release();
+  f.Release();  // nothing injected, nothing told
+  const std::vector<TouchSeen> expected = {
+      Seen(0, PointerDown, A.px, U(A)),       Seen(0, PointerUpdate, A.px, U(B)),
+      Seen(1, PointerDown, C.px, U(C)),       Seen(0, PointerUpdate, C.px, U(C)),
+      Seen(1, PointerUpdate, D.px, U(D)),     Seen(0, PointerUpdate, B.px, U(B)),
+      Seen(1, PointerUp, D.px, std::nullopt), Seen(0, PointerUp, B.px, std::nullopt),
+  };
+  EXPECT_EQ(watch.seen, expected);
+
+  // The end of a link lifts what is down: told too.
+  f.Two(A, B);
+  watch.seen.clear();
+  f.touch.LiftContacts();
+  EXPECT_EQ(watch.seen, (std::vector{Seen(0, PointerUp, A.px, std::nullopt), Seen(1, PointerUp, B.px, std::nullopt)}));
+}
+
+// A failed injection is told as such: the check shows what the PC did not receive.
+TEST(TouchInjectorWatch, AFailedInjectionIsToldUndelivered) {
+  class Refusing final : public TouchOutput {
+   public:
+    void Initialize() override {}
+    bool Inject(int, const TouchContact (&)[2]) override { return false; }
+  } refusing;
+  FakeMonitorLookup monitors;
+  monitors.monitor = MonitorRect{0, 0, 1920, 1080};
+  RecordingKeyOutput keyOut;
+  ButtonState buttons;
+  KeyInjector keys{keyOut, buttons};
+  TouchReport report;
+  TouchInjector touch{refusing, monitors, keys, report};
+  touch.InitInputInjection(nullptr, DefaultMenuChordCode, DefaultBackChordCode);
+  RecordingWatch watch;
+  touch.SetWatch(&watch);
+  touch.HandleTouchReport(1, A.u, A.v, None, None);
+  ASSERT_EQ(watch.seen.size(), 1u);
+  EXPECT_FALSE(watch.seen[0].delivered);
+  EXPECT_EQ(watch.seen[0].injected, A.px);
+}
+
+TEST(TouchInjectorWatch, AClearedWatchIsToldNothingMore) {
+  Fixture f;
+  RecordingWatch watch;
+  f.touch.SetWatch(&watch);
+  f.One(A);
+  f.touch.SetWatch(nullptr);
+  f.One(B);
+  f.Release();
+  EXPECT_EQ(watch.seen, (std::vector{Seen(0, PointerDown, A.px, U(A))}));
+  EXPECT_EQ(f.touchOut.frames.size(), 3u);  // injection goes on without a watch
+}
+
+// Clearing waits for a call under way on the worker, so the watch can be destroyed right
+// after; a worker that finds the watch cleared calls nothing.
+TEST(TouchInjectorWatch, ClearingWaitsForTheCallUnderWay) {
+  class HeldWatch final : public TouchWatch {
+   public:
+    std::atomic<int> calls{0};
+    std::atomic<bool> inside{false}, release{false};
+    void Touched(const TouchSeen&) override {
+      ++calls;
+      inside = true;
+      while (!release) std::this_thread::yield();
+      inside = false;
+    }
+  };
+  Fixture f;
+  auto watch = std::make_unique<HeldWatch>();
+  f.touch.SetWatch(watch.get());
+  std::thread worker([&] { f.One(A); });
+  if (!testing::WaitUntil([&] { return watch->inside.load(); })) {
+    watch->release = true;
+    worker.join();
+    FAIL() << "the worker's injection never reached the watch";
+  }
+
+  std::atomic<bool> cleared{false};
+  std::thread ui([&] {
+    f.touch.SetWatch(nullptr);
+    cleared = true;
+  });
+  // The clear cannot return while the watch runs (given time to do it wrongly).
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(cleared.load());
+  watch->release = true;
+  ui.join();
+  worker.join();
+  EXPECT_TRUE(cleared.load());
+  EXPECT_FALSE(watch->inside.load());
+  EXPECT_EQ(watch->calls.load(), 1);
+  watch.reset();
+  f.One(B);  // reaches nothing
+  EXPECT_EQ(f.touchOut.frames.size(), 2u);
 }
 
 }  // namespace

@@ -11,12 +11,15 @@ namespace tavrel {
 
 // Records every initialisation and injected pointer frame (only the records in use). With
 // CountOnly it keeps nothing but the count; with LogTo each frame is also a line
-// "inject <count>; touch <id> <down|update|up> <x>,<y>[; touch ...]" in a shared log.
+// "inject <count>; touch <id> <down|update|up> <x>,<y>[; touch ...]" in a shared log. The
+// counts may be read while another thread injects; with `failing` every injection fails.
 class RecordingTouchOutput final : public TouchOutput {
  public:
   int initializeCalls = 0;
   std::vector<std::vector<TouchContact>> frames;
   std::atomic<int> count{0};
+  std::atomic<int> contactsInjected{0};
+  std::atomic<bool> failing{false};
 
   void CountOnly() { keep = false; }
   void LogTo(testing::EventLog* eventLog) { log = eventLog; }
@@ -24,6 +27,7 @@ class RecordingTouchOutput final : public TouchOutput {
   void Initialize() override { ++initializeCalls; }
   bool Inject(int n, const TouchContact (&contacts)[2]) override {
     ++count;
+    contactsInjected += n == 2 ? 2 : 1;
     if (keep) frames.emplace_back(contacts, contacts + (n == 2 ? 2 : 1));
     if (log) {
       std::string line = "inject " + std::to_string(n);
@@ -32,7 +36,7 @@ class RecordingTouchOutput final : public TouchOutput {
                 std::to_string(contacts[i].position.x) + "," + std::to_string(contacts[i].position.y);
       log->Add(line);
     }
-    return true;
+    return !failing;
   }
 
  private:
