@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include "app/DialogDpi_win32.h"
 #include "app/DialogLayer_win32.h"
 #include "app/ShellOpen_win32.h"
 #include "base/Texts.h"
@@ -70,6 +71,7 @@ class CCheckDlg : public CModalDialog {
  protected:
   BOOL OnInitDialog() override {
     CModalDialog::OnInitDialog();
+    dpi_.Start(hwnd_);
     HWND list = Item(IDC_CHECK_LIST);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER);
     // Widths in dialog units, so that they follow the font and the DPI as the controls do.
@@ -86,13 +88,7 @@ class CCheckDlg : public CModalDialog {
       c.iSubItem = column;
       ListView_InsertColumn(list, column, &c);
     }
-    if (HFONT font = reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0))) {
-      LOGFONTW bold = {};
-      if (::GetObjectW(font, sizeof bold, &bold)) {
-        bold.lfWeight = FW_BOLD;
-        boldFont_ = ::CreateFontIndirectW(&bold);
-      }
-    }
+    MakeBoldFont();
     ::EnableWindow(Item(IDC_CHECK_TOUCH), hooks_.touchCheck ? TRUE : FALSE);
     ::EnableWindow(Item(IDC_CHECK_LOG_FOLDER), folder_.empty() ? FALSE : TRUE);
     StartRun();
@@ -100,6 +96,15 @@ class CCheckDlg : public CModalDialog {
   }
 
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    int before = 0, after = 0;
+    if (dpi_.OnMessage(message, wParam, lParam, before, after)) {
+      // The columns are sized in pixels, and the NG lines' font follows the list's.
+      HWND list = Item(IDC_CHECK_LIST);
+      for (int column = 0; column < 3 && before != after; column++)
+        ListView_SetColumnWidth(list, column, ::MulDiv(ListView_GetColumnWidth(list, column), after, before));
+      MakeBoldFont();
+      return true;
+    }
     switch (message) {
       case CheckDoneMessage: OnCheckDone(); return true;
       case WM_NOTIFY: {
@@ -132,13 +137,19 @@ class CCheckDlg : public CModalDialog {
     return false;
   }
 
-  // Enter: the default button, "run again" (Close while a run goes on).
-  void OnOK() override {
-    if (::IsWindowEnabled(Item(IDC_CHECK_RUN))) StartRun();
-  }
-
  private:
   HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
+  // The list's font in bold, for the NG lines.
+  void MakeBoldFont() {
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(Item(IDC_CHECK_LIST), WM_GETFONT, 0, 0));
+    LOGFONTW bold = {};
+    if (!font || !::GetObjectW(font, sizeof bold, &bold)) return;
+    bold.lfWeight = FW_BOLD;
+    if (HFONT made = ::CreateFontIndirectW(&bold)) {
+      if (boldFont_) ::DeleteObject(boldFont_);
+      boldFont_ = made;
+    }
+  }
   void SetStatus(const std::string& text) { ::SetDlgItemTextW(hwnd_, IDC_CHECK_STATUS, Widen(text).c_str()); }
 
   void StartRun();
@@ -155,6 +166,7 @@ class CCheckDlg : public CModalDialog {
   std::unique_ptr<WorkerThread> thread_;  // never waited for: it may outlive the window
   std::vector<CheckLine> lines_;          // as the list shows them
   HFONT boldFont_ = nullptr;              // for the NG lines
+  DialogDpi dpi_;                         // its font, for a new DPI, lives past the window
 };
 
 // A run on a thread of its own: the list empties, "checking..." shows, and the run button waits
@@ -164,8 +176,9 @@ void CCheckDlg::StartRun() {
   ListView_DeleteAllItems(Item(IDC_CHECK_LIST));
   ::SetDlgItemTextW(hwnd_, IDC_CHECK_DETAIL, L"");
   SetStatus(std::string(Text(TextId::CheckRunning)));
+  // The focus leaves the buttons that wait, for the list, where Enter presses the default button.
   if (::GetFocus() == Item(IDC_CHECK_RUN) || ::GetFocus() == Item(IDC_CHECK_COPY))
-    ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDCANCEL)), TRUE);
+    ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_CHECK_LIST)), TRUE);
   ::EnableWindow(Item(IDC_CHECK_RUN), FALSE);
   ::EnableWindow(Item(IDC_CHECK_COPY), FALSE);
   ::SendMessageW(hwnd_, DM_SETDEFID, IDCANCEL, 0);
@@ -244,8 +257,8 @@ void CCheckDlg::ShowSelectedLine() {
 }
 
 void CCheckDlg::OnCopy() {
-  SetStatus(std::string(
-      Text(PutOnClipboard(hwnd_, ClipboardText(lines_)) ? TextId::CheckCopied : TextId::CheckCopyFailed)));
+  SetStatus(
+      std::string(Text(PutOnClipboard(hwnd_, ClipboardText(lines_)) ? TextId::CheckCopied : TextId::CheckCopyFailed)));
 }
 
 // NG lines stand out: bold, in red.

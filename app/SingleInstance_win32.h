@@ -59,8 +59,9 @@ bool AnyCopyRuns();
 void ReleaseOnlyCopy();
 
 // A start while another copy runs: one in this session has its window brought to the front (or
-// its settings window, with ShowSettingsRequest, or its check window, with ShowCheckRequest); of one in another session a message box tells.
-// False when no other copy runs: this process then holds the single-copy objects and goes on.
+// its settings window, with ShowSettingsRequest, or its check window, with ShowCheckRequest);
+// of one in another session a message box tells. False when no other copy runs: this process
+// then holds the single-copy objects and goes on.
 bool DeferToOtherCopy(WPARAM request = ShowWindowRequest, const InstanceCalls& calls = {});
 
 // Marks the main window, so that a second start finds it.

@@ -6,8 +6,9 @@
 # goes on, Enter and the button run again, the copy button puts the report's text on the
 # clipboard, Esc closes, closing during a run harms nothing, the touch check's button is disabled
 # without a touch check; the tray menu's third item opens it, the settings window does not open
-# over it, and the quit request ends the program with it open. Screenshots of the window at 96
-# and 144 DPI are left for a person to look at.
+# over it, a change of DPI (per-monitor v1) moves the window to the suggested rectangle and
+# scales its controls, and the quit request ends the program with it open. Screenshots of the
+# window at 96 and 144 DPI are left for a person to look at.
 #
 # usage: check_window_test.sh <tavrel.exe> <winprobe.exe> <screenshot folder>
 set -u
@@ -88,10 +89,12 @@ expect "the clipboard" "$(tail -1 <<<"$out")" "$(sed 's/$/\\r\\n/' <<<"$rows" | 
 
 echo "== run again, by the button and by Enter: the run button waits meanwhile"
 for how in "check-click runButton" "check-key enter"; do
-  # Read at once after the press: while the run goes on, the button is disabled and Enter closes.
-  out=$(probe $how check-text checkStatus check-enabled runButton check-default cancelButton)
+  # The copy's word in the status line, which only a run replaces. Read at once after the press:
+  # while the run goes on, the button is disabled and Enter closes.
+  out=$(probe check-click copyButton sleep 300 $how check-text checkStatus check-enabled runButton \
+    check-default cancelButton check-focus)
   case $(head -1 <<<"$out") in
-    '診断中...') expect_lines "during the run ($how)" "$(tail -2 <<<"$out")" 0 1 ;;
+    '診断中...') expect_lines "run button, Enter's button, the focus during the run ($how)" "$(tail -n +2 <<<"$out")" 0 1 1201 ;;
     'NG の項目: '*) echo "the run ended before it could be seen ($how)" ;;
     *) fail "the status line after $how: [$out]" ;;
   esac
@@ -118,6 +121,14 @@ done
 timeout -k 5 90 wine "$tavrel" --settings >/dev/null 2>&1 </dev/null
 probe sleep 2000 settings-wait 1 >/dev/null 2>&1 && fail "the settings window opened over the check window"
 probe check-wait 1 >/dev/null || fail "the check window went"
+
+echo "== WM_DPICHANGED (per-monitor v1): the suggested rectangle, the controls in proportion"
+read -r w96 h96 < <(probe check-size runButton)
+suggested=$(probe check-dpi runButton 144)
+expect "the window after a move to 144 DPI" "$(probe check-rect)" "$suggested"
+expect "the run button at 144 DPI" "$(probe check-size runButton)" "$((w96 * 3 / 2)) $((h96 * 3 / 2))"
+probe check-dpi runButton 96 >/dev/null
+expect "the run button back at 96 DPI" "$(probe check-size runButton)" "$w96 $h96"
 
 echo "== the quit request with the window open ends the program"
 timeout -k 5 90 wine "$tavrel" --quit >"$tavrel_work/quit.out" 2>&1 </dev/null

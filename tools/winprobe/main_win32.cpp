@@ -136,10 +136,10 @@ constexpr struct {
     {L"backBox", IDC_SET_BACK_BTN},      {L"leftBox", IDC_SET_LEFT},
     {L"noticeText", IDC_SET_NOTICE},     {L"restartButton", IDC_SET_RESTART},
     {L"diagLogBox", IDC_SET_DIAG_LOG},   {L"udpPortBox", IDC_SET_UDP_PORT},
-    {L"languageBox", IDC_SET_LANGUAGE},   {L"checkList", IDC_CHECK_LIST},
-    {L"checkStatus", IDC_CHECK_STATUS},   {L"checkDetail", IDC_CHECK_DETAIL},
-    {L"runButton", IDC_CHECK_RUN},        {L"copyButton", IDC_CHECK_COPY},
-    {L"touchButton", IDC_CHECK_TOUCH},    {L"logFolderButton", IDC_CHECK_LOG_FOLDER},
+    {L"languageBox", IDC_SET_LANGUAGE},  {L"checkList", IDC_CHECK_LIST},
+    {L"checkStatus", IDC_CHECK_STATUS},  {L"checkDetail", IDC_CHECK_DETAIL},
+    {L"runButton", IDC_CHECK_RUN},       {L"copyButton", IDC_CHECK_COPY},
+    {L"touchButton", IDC_CHECK_TOUCH},   {L"logFolderButton", IDC_CHECK_LOG_FOLDER},
 };
 
 // A control's id from its number or its name; 0 for neither.
@@ -574,14 +574,12 @@ int wmain(int argc, wchar_t** argv) {
       const char* name = check ? "check window" : "settings window";
       HWND settings = nullptr;
       if (sub == L"wait") {
-        if (!WaitFor(number(), [&] { return (settings = find()) != nullptr; }))
-          return Fail(std::string("no ") + name);
+        if (!WaitFor(number(), [&] { return (settings = find()) != nullptr; })) return Fail(std::string("no ") + name);
         PrintLine(Escaped(Text(settings)));
         continue;
       }
       if (sub == L"gone") {
-        if (!WaitFor(number(), [&] { return find() == nullptr; }))
-          return Fail(std::string(name) + " still open");
+        if (!WaitFor(number(), [&] { return find() == nullptr; })) return Fail(std::string(name) + " still open");
         PrintLine("gone");
         continue;
       }
