@@ -4,11 +4,12 @@
 # with 0; the list holds the check's lines (NG bluetooth-radio under Wine; the NMEA port the
 # writers hold is not opened, the one they found missing is NG), the run button waits while a run
 # goes on, Enter and the button run again, the copy button puts the report's text on the
-# clipboard, Esc closes, closing during a run harms nothing, the touch check's button is disabled
-# without a touch check; the tray menu's third item opens it, the settings window does not open
-# over it, a change of DPI (per-monitor v1) moves the window to the suggested rectangle and
-# scales its controls, and the quit request ends the program with it open. Screenshots of the
-# window at 96 and 144 DPI are left for a person to look at.
+# clipboard, the log folder button opens the settings file's folder, Esc closes, closing during
+# a run harms nothing, the touch check's button is disabled without a touch check; the tray
+# menu's third item opens it, the settings window does not open over it, a change of DPI
+# (per-monitor v1) moves the window to the suggested rectangle and scales its controls, and the
+# quit request ends the program with it open. Screenshots of the window at 96 and 144 DPI are
+# left for a person to look at.
 #
 # usage: check_window_test.sh <tavrel.exe> <winprobe.exe> <screenshot folder>
 set -u
@@ -89,18 +90,26 @@ expect "the clipboard" "$(tail -1 <<<"$out")" "$(sed 's/$/\\r\\n/' <<<"$rows" | 
 
 echo "== run again, by the button and by Enter: the run button waits meanwhile"
 for how in "check-click runButton" "check-key enter"; do
-  # The copy's word in the status line, which only a run replaces. Read at once after the press:
-  # while the run goes on, the button is disabled and Enter closes.
-  out=$(probe check-click copyButton sleep 300 $how check-text checkStatus check-enabled runButton \
-    check-default cancelButton check-focus)
+  # The copy's word in the status line, which only a run replaces. Read soon after the press (it
+  # is posted, the reads are sent and would come first): while the run goes on, the button is
+  # disabled, Enter closes and the focus waits in the list.
+  out=$(probe check-click copyButton sleep 300 $how sleep 200 check-text checkStatus \
+    check-enabled runButton check-default cancelButton check-focus)
   case $(head -1 <<<"$out") in
-    '診断中...') expect_lines "run button, Enter's button, the focus during the run ($how)" "$(tail -n +2 <<<"$out")" 0 1 1201 ;;
+    '診断中...') expect_lines "during the run ($how)" "$(tail -n +2 <<<"$out")" 0 1 1201 ;;
     'NG の項目: '*) echo "the run ended before it could be seen ($how)" ;;
     *) fail "the status line after $how: [$out]" ;;
   esac
   expect "the run after $how" "$(probe check-done 120)" "NG の項目: *"
   expect "rows after $how" "$(probe check-rows | sed 's/: .*//' | tr '\n' ' ')" "$(sed 's/: .*//' <<<"$rows" | tr '\n' ' ')"
 done
+
+echo "== the log folder button: the shell opens the settings file's folder (a window named after it)"
+folder_windows() { probe window-titles | grep -cx Tavrel; }  # the main window's caption too
+expect "windows captioned Tavrel before" "$(folder_windows)" 1
+probe check-click logFolderButton >/dev/null
+folder_opened() { [ "$(folder_windows)" = 2 ]; }
+tavrel_wait 30 folder_opened || fail "no window of the folder Tavrel: $(probe window-titles | tr '\n' '|')"
 
 echo "== Esc closes, also while a run goes on; the copy goes on unharmed"
 probe check-key esc check-gone 10 >/dev/null || fail "Esc did not close the window"

@@ -100,6 +100,8 @@
 //   check-key enter|esc      press and release the key in the window's focused control
 //   check-focus              the ID of the control with the focus (0 for none)
 // (settings-enabled, settings-key and settings-focus work as well.)
+//   window-titles            the captions of the visible top-level windows, one line each;
+//                            needs no main window
 //   clipboard                the clipboard's text (CF_UNICODETEXT), escaped; needs no window
 //   clipboard-clear          empties the clipboard
 #include <cstdint>
@@ -524,6 +526,14 @@ int wmain(int argc, wchar_t** argv) {
       PrintLine("closed");
     } else if (command == L"sleep") {
       ::Sleep(static_cast<DWORD>(number()));
+    } else if (command == L"window-titles") {
+      // The captions of the visible top-level windows, one line each; needs no main window.
+      ::EnumWindows(
+          [](HWND w, LPARAM) -> BOOL {
+            if (::IsWindowVisible(w) && ::GetWindowTextLengthW(w) > 0) PrintLine(Escaped(Text(w)));
+            return TRUE;
+          },
+          0);
     } else if (command == L"clipboard") {
       // The clipboard's text (CF_UNICODETEXT), escaped; needs no window.
       std::wstring text;
