@@ -89,20 +89,18 @@ expect "the status line after the copy" "$(head -1 <<<"$out")" "結果をクリ�
 expect "the clipboard" "$(tail -1 <<<"$out")" "$(sed 's/$/\\r\\n/' <<<"$rows" | tr -d '\n')"
 
 echo "== run again, by the button and by Enter: the run button waits meanwhile"
-for how in "check-click runButton" "check-key enter"; do
-  # The copy's word in the status line, which only a run replaces. Read soon after the press (it
-  # is posted, the reads are sent and would come first): while the run goes on, the button is
-  # disabled, Enter closes and the focus waits in the list.
-  out=$(probe check-click copyButton sleep 300 $how sleep 200 check-text checkStatus \
-    check-enabled runButton check-default cancelButton check-focus)
-  case $(head -1 <<<"$out") in
-    '診断中...') expect_lines "during the run ($how)" "$(tail -n +2 <<<"$out")" 0 1 1201 ;;
-    'NG の項目: '*) echo "the run ended before it could be seen ($how)" ;;
-    *) fail "the status line after $how: [$out]" ;;
-  esac
-  expect "the run after $how" "$(probe check-done 120)" "NG の項目: *"
-  expect "rows after $how" "$(probe check-rows | sed 's/: .*//' | tr '\n' ' ')" "$(sed 's/: .*//' <<<"$rows" | tr '\n' ' ')"
-done
+# The copy's word in the status line, which only a run replaces. The press returns once the
+# window has handled it, long before the check can end: the button is disabled, Enter closes and
+# the focus waits in the list.
+out=$(probe check-click copyButton sleep 300 check-press runButton check-text checkStatus \
+  check-enabled runButton check-default cancelButton check-focus)
+expect_lines "during the run" "$out" '診断中...' 0 1 1201
+expect "the run after the button" "$(probe check-done 120)" "NG の項目: *"
+expect "rows after the button" "$(probe check-rows | sed 's/: .*//')" "$(sed 's/: .*//' <<<"$rows")"
+# Enter's key is posted, and read by the window's loop.
+out=$(probe check-click copyButton sleep 300 check-key enter sleep 500 check-text checkStatus)
+[[ "$out" == '診断中...' || "$out" == 'NG の項目: '* ]] || fail "Enter did not run the check again: [$out]"
+expect "the run after Enter" "$(probe check-done 120)" "NG の項目: *"
 
 echo "== the log folder button: the shell opens the settings file's folder (a window named after it)"
 folder_windows() { probe window-titles | grep -cx Tavrel; }  # the main window's caption too

@@ -99,7 +99,8 @@
 //   check-enabled ID         1 or 0: control ID is enabled
 //   check-key enter|esc      press and release the key in the window's focused control
 //   check-focus              the ID of the control with the focus (0 for none)
-// (settings-enabled, settings-key and settings-focus work as well.)
+//   check-press ID           press button ID and return once the window has handled it
+// (settings-enabled, settings-key, settings-focus and settings-press work as well.)
 //   window-titles            the captions of the visible top-level windows, one line each;
 //                            needs no main window
 //   clipboard                the clipboard's text (CF_UNICODETEXT), escaped; needs no window
@@ -718,6 +719,10 @@ int wmain(int argc, wchar_t** argv) {
         PrintLine(::IsWindowEnabled(item) ? "1" : "0");
       } else if (sub == L"click") {
         Press(settings, ::GetDlgCtrlID(item));
+      } else if (sub == L"press") {
+        // As click, but returns once the window has handled it.
+        ::SendMessageTimeoutW(settings, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(item), BN_CLICKED),
+                              reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG, 10000, nullptr);
       } else if (sub == L"chord") {
         if (!PressChord(settings, item, next())) return Fail("the chord could not be pressed");
       } else {
