@@ -35,6 +35,7 @@ AutostartRequest FindAutostartRequest(const std::vector<std::string>& args) {
 
 StartOptions ParseCommandLine(const std::vector<std::string>& args) {
   StartOptions options;
+  bool outNamed = false;
   options.linkTcpPort = FindLinkTcpPort(args).value_or(0);
   options.autostart = FindAutostartRequest(args);
   for (std::size_t i = 1; i < args.size(); i++) {
@@ -42,6 +43,7 @@ StartOptions ParseCommandLine(const std::vector<std::string>& args) {
     options.openSettings = options.openSettings || args[i] == "--settings";
     options.check = options.check || args[i] == "--check";
     if (args[i] == "--out") {
+      outNamed = true;
       if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1].rfind("--", 0) != 0) {
         options.checkOut = args[++i];
       } else {
@@ -49,6 +51,7 @@ StartOptions ParseCommandLine(const std::vector<std::string>& args) {
       }
     }
   }
+  options.openCheck = options.check && !outNamed;
   return options;
 }
 

@@ -21,6 +21,8 @@ struct StartOptions {
   // "--check --out FILE": the check of the PC, its report written to FILE (UTF-8) without a
   // window.
   bool check = false;
+  // "--check" without "--out": the check window (in the copy that runs already, if any).
+  bool openCheck = false;
   std::string checkOut;
   // "--out" without a file name after it.
   bool checkOutMissing = false;

@@ -83,21 +83,24 @@ TEST(CommandLine, CheckWithOrWithoutAReportFile) {
     bool check;
     std::string out;
     bool outMissing;
+    bool openCheck;  // the window, not a report file
   };
   const Case cases[] = {
-      {{"tavrel.exe"}, false, "", false},
-      {{"tavrel.exe", "--check"}, true, "", false},
-      {{"tavrel.exe", "--check", "--out", "C:\\r e p.txt"}, true, "C:\\r e p.txt", false},
-      {{"tavrel.exe", "--out", "r.txt", "--check"}, true, "r.txt", false},
-      {{"tavrel.exe", "--check", "--out"}, true, "", true},
-      {{"tavrel.exe", "--check", "--out", "--settings"}, true, "", true},
-      {{"--check"}, false, "", false},
+      {{"tavrel.exe"}, false, "", false, false},
+      {{"tavrel.exe", "--check"}, true, "", false, true},
+      {{"tavrel.exe", "--check", "--out", "C:\\r e p.txt"}, true, "C:\\r e p.txt", false, false},
+      {{"tavrel.exe", "--out", "r.txt", "--check"}, true, "r.txt", false, false},
+      {{"tavrel.exe", "--check", "--out"}, true, "", true, false},
+      {{"tavrel.exe", "--check", "--out", "--settings"}, true, "", true, false},
+      {{"--check"}, false, "", false, false},
+      {{"tavrel.exe", "--check", "--settings"}, true, "", false, true},
   };
   for (const Case& c : cases) {
     const StartOptions options = ParseCommandLine(c.args);
     EXPECT_EQ(options.check, c.check) << c.args.size();
     EXPECT_EQ(options.checkOut, c.out) << c.args.size();
     EXPECT_EQ(options.checkOutMissing, c.outMissing) << c.args.size();
+    EXPECT_EQ(options.openCheck, c.openCheck) << c.args.size();
   }
 }
 

@@ -163,6 +163,8 @@ void LinkWiring::SetTouchWatch(TouchWatch* watch) { parts_->receive.touch.SetWat
 
 const Ticks& LinkWiring::CheckTicks() { return parts_->ticks; }
 
+std::vector<std::string> LinkWiring::MissingNmeaPorts() { return parts_->receive.nmea.MissingPorts(); }
+
 void LinkWiring::RecordLastLink(const std::string& path) { parts_->lastLink.SetRecordPath(path); }
 
 void LinkWiring::CloseNmeaPorts() { parts_->receive.nmea.ClosePorts(); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -53,6 +54,9 @@ class LinkWiring final : public LinkPart, public TouchCheckLink {
   // are. User-interface thread only; true once restarted.
   bool RestartNmeaOutput(const NmeaSettings& settings) override;
   void SetDeadReckoning(const NmeaSettings& settings) override;
+  // The NMEA ports the writers hold but found missing or failed, for the check inside this copy
+  // (which must not open them); any thread.
+  std::vector<std::string> MissingNmeaPorts();
   std::unique_ptr<WorkerThread> StartHostThread() override;
   // Where each link's figures go for the check's `link` item (empty: nowhere); before the host
   // thread starts.

@@ -118,5 +118,19 @@ TEST(LinkWiring, TheHostHoldsThePcAwakeFromALinksStartToItsEnd) {
   EXPECT_EQ(w.log.Count("ReleaseAwake"), 1);
 }
 
+// The check inside the running copy asks the writers which of their ports are missing instead
+// of opening them: a named port that is not there is one, no port at all is none.
+TEST(LinkWiring, TheWritersMissingPortsAreHandedToTheCheck) {
+  Wiring w;
+  LinkWiring link(w.flags, w.ticks, w.status, nullptr, 5000, true, nullptr, w.factories);
+  EXPECT_TRUE(link.MissingNmeaPorts().empty()) << "no writer yet";
+  NmeaSettings settings;
+  settings.nmeaSendComm1 = "COM200";  // no such port
+  link.InitNmeaOutput(settings);
+  EXPECT_TRUE(testing::WaitUntil([&] { return link.MissingNmeaPorts() == std::vector<std::string>{"COM200"}; }))
+      << ::testing::PrintToString(link.MissingNmeaPorts());
+  link.CloseNmeaPorts();
+}
+
 }  // namespace
 }  // namespace tavrel

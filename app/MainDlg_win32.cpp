@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <shellapi.h>
 
+#include "app/CheckDlg_win32.h"
 #include "app/DialogLayer_win32.h"
 #include "app/LinkWiring_win32.h"
 #include "app/MainDialogLifecycle.h"
@@ -25,7 +28,9 @@
 #include "base/Ticks.h"
 #include "base/WideText.h"
 #include "check/LastLink.h"
+#include "check/WindowsCheck.h"
 #include "diag/LoggedStatusPanel.h"
+#include "diag/SupportLogStart.h"
 #include "power/PowerWatch.h"
 #include "res/resource.h"
 #include "settings/SettingsStore.h"
@@ -59,6 +64,33 @@ bool IsWindows8OrLater() {
   info.dwOSVersionInfoSize = sizeof info;
   ::GetVersionExW(&info);
   return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 2);
+}
+
+// The window on top of those open over owner (owner itself when none is): the popup last
+// active, or, where one was never activated (opened from the notification-area menu while
+// another program had the foreground), the visible windows this thread has over owner,
+// followed to the last.
+HWND TopPopup(HWND owner) {
+  HWND popup = ::GetLastActivePopup(owner);
+  if (popup != owner) return popup;
+  struct Search {
+    HWND owner;
+    HWND found;
+  };
+  for (;;) {
+    Search search{popup, nullptr};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          if (::GetWindow(w, GW_OWNER) != s->owner || !::IsWindowVisible(w)) return TRUE;
+          s->found = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return popup;
+    popup = search.found;
+  }
 }
 
 // Rings the dialog through its message queue: never waits for the user-interface thread.
@@ -132,6 +164,7 @@ class CMainDlg : public CModalDialog, private WindowPart {
   void OnTaskbarCreated();
   void OnShowFirstCopy(WPARAM request);
   void OnSettings();
+  void OnCheck();
   void OnClose();
   void OnResumeWait();
   void OnPowerBroadcast(WPARAM event, LPARAM data);
@@ -233,7 +266,11 @@ BOOL CMainDlg::OnInitDialog() {
   displayNotification_ = RegisterDisplayNotification(hwnd_);
   lifecycle_->NoteStartSettings(log_ ? 1 : 0, ReadBtAuthenticate(*settings_), ReadLanguage(*settings_));
   autostart_.Refresh();
-  if (options_.openSettings) ::PostMessageW(hwnd_, ShowFirstCopyMessage(), ShowSettingsRequest, 0);
+  if (options_.openSettings) {
+    ::PostMessageW(hwnd_, ShowFirstCopyMessage(), ShowSettingsRequest, 0);
+  } else if (options_.openCheck) {
+    ::PostMessageW(hwnd_, ShowFirstCopyMessage(), ShowCheckRequest, 0);
+  }
   return TRUE;
 }
 
@@ -266,6 +303,7 @@ bool CMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         case ID_TRAY_EXIT: OnTrayExit(); return true;
         case ID_TRAY_AUTOSTART: OnTrayAutostart(); return true;
         case ID_TRAY_SETTINGS: OnSettings(); return true;
+        case ID_TRAY_CHECK: OnCheck(); return true;
         case IDC_SAVE_POSITION: OnSavePosition(); return true;
         case IDC_OPEN_INI: OnOpenIni(); return true;
       }
@@ -355,11 +393,12 @@ void CMainDlg::OnShowFirstCopy(WPARAM request) {
   if (::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_RESTORE);
   ::SetForegroundWindow(hwnd_);
   if (request == ShowSettingsRequest) OnSettings();
+  if (request == ShowCheckRequest) OnCheck();
 }
 
 // The settings window, over this one. Applied at once after each save, as far as it can be.
 void CMainDlg::OnSettings() {
-  HWND open = ::GetLastActivePopup(hwnd_);
+  HWND open = TopPopup(hwnd_);
   if (open != hwnd_) {  // the settings window (or another) is open already: to the front
     ::SetForegroundWindow(open);
     return;
@@ -375,6 +414,25 @@ void CMainDlg::OnSettings() {
   // As Yes in the quit prompt: the dialog ends and everything stops in its order.
   hooks.restart = [this] { EndDialog(MainDialogRestart); };
   RunSettingsDialog(hwnd_, iniPath_, hooks);
+}
+
+// The check window, over this one. The check runs inside this copy: the NMEA ports its writers
+// hold are not opened, their state is asked instead.
+void CMainDlg::OnCheck() {
+  HWND open = TopPopup(hwnd_);
+  if (open != hwnd_) {  // the settings window, the check window or another is open: to the front
+    ::SetForegroundWindow(open);
+    return;
+  }
+  ::ShowWindow(hwnd_, SW_SHOW);
+  LinkWiring* link = link_;  // none in the idle window of an old Windows: no port is held
+  auto runCheck = [iniPath = iniPath_, link] {
+    std::optional<std::vector<std::string>> missing;
+    if (link) missing = link->MissingNmeaPorts();
+    return CheckThisPc(iniPath, RunningCopy{true, missing});
+  };
+  // The touch check is wired once it exists.
+  RunCheckDialog(hwnd_, SupportLogFolder(iniPath_), runCheck, CheckWindowHooks{});
 }
 
 void CMainDlg::OnClose() {
@@ -446,7 +504,7 @@ void CMainDlg::OnQuit(WPARAM round) {
   gui.cbSize = sizeof gui;
   bool inMenu = ::GetGUIThreadInfo(::GetCurrentThreadId(), &gui) && (gui.flags & GUI_INMENUMODE);
   if (inMenu) ::EndMenu();
-  HWND popup = ::GetLastActivePopup(hwnd_);
+  HWND popup = TopPopup(hwnd_);
   if ((inMenu || popup != hwnd_) && round < QuitRounds) {
     if (popup != hwnd_) {
       wchar_t className[16] = {};

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include "app/DialogDpi_win32.h"
 #include "app/DialogLayer_win32.h"
 #include "base/AsciiText.h"
 #include "base/Texts.h"
@@ -85,20 +86,6 @@ LRESULT CALLBACK ChordBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   return ::DefSubclassProc(box, message, wParam, lParam);
 }
 
-// Whether Windows scales this window's dialog itself on a change of DPI: per-monitor v2
-// (Windows 10 1703 and later). Windows 8.1 and 10 before 1703 take the manifest's per-monitor
-// v1, and there the dialog must follow WM_DPICHANGED itself.
-bool WindowsScalesDialog(HWND window) {
-  using Context = HANDLE;
-  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-  auto contextOf = reinterpret_cast<Context(WINAPI*)(HWND)>(
-      reinterpret_cast<void*>(::GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-  auto equal = reinterpret_cast<BOOL(WINAPI*)(Context, Context)>(
-      reinterpret_cast<void*>(::GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
-  const auto perMonitorV2 = reinterpret_cast<Context>(static_cast<INT_PTR>(-4));
-  return contextOf && equal && equal(contextOf(window), perMonitorV2);
-}
-
 // The first word of a port box's text: an item reads "COM3  USB Serial Port (COM3)".
 std::wstring PortName(std::wstring text) {
   std::size_t begin = text.find_first_not_of(L" \t");
@@ -118,20 +105,12 @@ class CSettingsDlg : public CModalDialog {
  public:
   CSettingsDlg(HWND owner, const std::string& iniPath, const SettingsWindowHooks& hooks)
       : CModalDialog(IDD_SETTINGS, owner), iniPath_(iniPath), hooks_(hooks) {}
-  // After DoModal: the window and its controls, which used the font, are gone.
-  ~CSettingsDlg() override {
-    if (font_) ::DeleteObject(font_);
-  }
-
   bool RestartChosen() const { return restart_; }
 
  protected:
   BOOL OnInitDialog() override {
     CModalDialog::OnInitDialog();
-    // Laid out at the system DPI; a per-monitor v1 window is told of every change from here.
-    HDC screen = ::GetDC(nullptr);
-    dpi_ = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ::ReleaseDC(nullptr, screen);
+    dpi_.Start(hwnd_);
     ::SetWindowSubclass(Item(IDC_SET_MENU_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&menuCode_));
     ::SetWindowSubclass(Item(IDC_SET_BACK_BTN), ChordBoxProc, 1, reinterpret_cast<DWORD_PTR>(&backCode_));
     // With the Japanese IME on (as it mostly is here) letters and digits would reach the boxes
@@ -145,10 +124,8 @@ class CSettingsDlg : public CModalDialog {
   }
 
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) override {
-    if (message == WM_DPICHANGED && !WindowsScalesDialog(hwnd_)) {
-      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-      return true;
-    }
+    int before = 0, after = 0;
+    if (dpi_.OnMessage(message, wParam, lParam, before, after)) return true;
     if (message == WM_COMMAND && LOWORD(wParam) == IDC_SET_RESTART) {
       restart_ = true;
       EndDialog(IDCANCEL);
@@ -160,34 +137,6 @@ class CSettingsDlg : public CModalDialog {
   void OnOK() override;
 
  private:
-  // Moved to a monitor of another scaling (per-monitor v1): the suggested rectangle, every
-  // control moved and sized in proportion, and the font made anew for the new DPI.
-  void OnDpiChanged(int dpi, const RECT& suggested) {
-    if (dpi <= 0 || dpi == dpi_) return;
-    HFONT current = reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0));
-    LOGFONTW font = {};
-    if (current && ::GetObjectW(current, sizeof font, &font)) {
-      font.lfHeight = ::MulDiv(font.lfHeight, dpi, dpi_);
-      if (HFONT scaled = ::CreateFontIndirectW(&font)) {
-        if (font_) ::DeleteObject(font_);
-        font_ = scaled;
-      }
-    }
-    for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-      RECT r;
-      ::GetWindowRect(child, &r);
-      ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
-      ::SetWindowPos(child, nullptr, ::MulDiv(r.left, dpi, dpi_), ::MulDiv(r.top, dpi, dpi_),
-                     ::MulDiv(r.right - r.left, dpi, dpi_), ::MulDiv(r.bottom - r.top, dpi, dpi_),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      if (font_) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    }
-    if (font_) ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    dpi_ = dpi;
-    ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-
   HWND Item(int id) const { return ::GetDlgItem(hwnd_, id); }
   std::wstring Text(int id) const {
     HWND item = Item(id);
@@ -252,8 +201,7 @@ class CSettingsDlg : public CModalDialog {
   std::uint32_t menuCode_ = 0;
   std::uint32_t backCode_ = 0;
   bool restart_ = false;
-  int dpi_ = 96;
-  HFONT font_ = nullptr;  // made for a new DPI; freed with the window
+  DialogDpi dpi_;  // its font, for a new DPI, lives past the window
 };
 
 void CSettingsDlg::FillPorts(int id, const std::string& current, std::wstring& missing) {

@@ -43,6 +43,7 @@ OtherCopy ClaimOnlyCopy(const InstanceCalls& calls = {});
 // What a second start asks of the first copy with the message (its wParam).
 inline constexpr WPARAM ShowWindowRequest = 0;
 inline constexpr WPARAM ShowSettingsRequest = 1;
+inline constexpr WPARAM ShowCheckRequest = 2;
 
 // A second start: lets the first copy take the foreground and asks its window to show itself
 // (or its settings window), looking for the window at most waitMs. False when no such window
@@ -58,8 +59,9 @@ bool AnyCopyRuns();
 void ReleaseOnlyCopy();
 
 // A start while another copy runs: one in this session has its window brought to the front (or
-// its settings window, with ShowSettingsRequest); of one in another session a message box tells.
-// False when no other copy runs: this process then holds the single-copy objects and goes on.
+// its settings window, with ShowSettingsRequest, or its check window, with ShowCheckRequest);
+// of one in another session a message box tells. False when no other copy runs: this process
+// then holds the single-copy objects and goes on.
 bool DeferToOtherCopy(WPARAM request = ShowWindowRequest, const InstanceCalls& calls = {});
 
 // Marks the main window, so that a second start finds it.

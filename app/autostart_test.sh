@@ -73,25 +73,26 @@ start_tavrel --link-tcp $port
 out=$(probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 30)
 expect "main window" "$(head -1 <<<"$out")" window
 # The item's check mark is read from the screen: under Wine another process cannot read a
-# menu's items. Lines: the autostart item, the settings item, then EXIT; 1 for a check mark.
+# menu's items. Lines: the autostart item, the settings item, the check item, then EXIT; 1 for
+# a check mark.
 # menu_pick <item> <state test>: opens the menu, prints its check marks, picks the item; again
 # (a key can reach the menu before its loop runs, and the menu closes unpicked) until the state
 # test holds.
 menu_pick() {
   local attempt items
   for attempt in 1 2 3; do
-    items=$(probe tray right menu-checks 10 3 menu-choose "$1" sleep 300)
+    items=$(probe tray right menu-checks 10 4 menu-choose "$1" sleep 300)
     tavrel_wait 50 "$2" && break
   done
   echo "$items"
   "$2"
 }
 items=$(menu_pick 1 task_gone) || fail "the menu item did not remove the task"
-expect "marks with the task" "$(tr '\n' ' ' <<<"$items")" "1 0 0 "
+expect "marks with the task" "$(tr '\n' ' ' <<<"$items")" "1 0 0 0 "
 items=$(menu_pick 1 task_exists) || fail "the menu item did not register the task"
-expect "marks without the task" "$(tr '\n' ' ' <<<"$items")" "0 0 0 "
-items=$(probe tray right menu-checks 10 3 menu-close)
-expect "marks with the task registered from the menu" "$(tr '\n' ' ' <<<"$items")" "1 0 0 "
+expect "marks without the task" "$(tr '\n' ' ' <<<"$items")" "0 0 0 0 "
+items=$(probe tray right menu-checks 10 4 menu-close)
+expect "marks with the task registered from the menu" "$(tr '\n' ' ' <<<"$items")" "1 0 0 0 "
 
 echo "== a copy elsewhere registers itself while this one runs: unchecked here, and picking registers this copy"
 # In the prefix's C:, not under /tmp: the trust check walks to the volume's root, and Wine shows
@@ -102,14 +103,14 @@ cp "$tavrel" "$elsewhere/tavrel.exe"
 timeout -k 5 90 wine "$elsewhere/tavrel.exe" --autostart on >"$tavrel_work/autostart.out" 2>&1 </dev/null
 expect "exit code of on from a copy elsewhere while this one runs" "$?" 0
 # The mark is read ahead: the first opening shows the last state known and reads it afresh.
-probe tray right menu-checks 10 3 menu-close sleep 1000 >/dev/null
-items=$(probe tray right menu-checks 10 3 menu-close)
-expect "marks with the task of another copy" "$(tr '\n' ' ' <<<"$items")" "0 0 0 "
+probe tray right menu-checks 10 4 menu-close sleep 1000 >/dev/null
+items=$(probe tray right menu-checks 10 4 menu-close)
+expect "marks with the task of another copy" "$(tr '\n' ' ' <<<"$items")" "0 0 0 0 "
 picked=0
 for attempt in 1 2 3; do  # as above: a pick can be lost before the menu's loop runs
-  probe tray right menu-checks 10 3 menu-choose 1 sleep 500 >/dev/null
-  items=$(probe tray right menu-checks 10 3 menu-close)
-  [ "$(tr '\n' ' ' <<<"$items")" = "1 0 0 " ] && picked=1 && break
+  probe tray right menu-checks 10 4 menu-choose 1 sleep 500 >/dev/null
+  items=$(probe tray right menu-checks 10 4 menu-close)
+  [ "$(tr '\n' ' ' <<<"$items")" = "1 0 0 0 " ] && picked=1 && break
 done
 [ $picked = 1 ] || fail "picking the item did not make the task start this copy: $items"
 task_exists || fail "picking the item removed the task of another copy"

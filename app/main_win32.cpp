@@ -52,6 +52,13 @@ bool UserCanSeeMessages() {
          (flags.dwFlags & WSF_VISIBLE);
 }
 
+// What a start asks of the copy that runs already: its settings window, its check window, or
+// itself.
+WPARAM StartRequest(const StartOptions& options) {
+  if (options.openSettings) return ShowSettingsRequest;
+  return options.openCheck ? ShowCheckRequest : ShowWindowRequest;
+}
+
 class CTavrel_host_winApp {
  public:
   CTavrel_host_winApp(HINSTANCE instance, StartOptions options) : instance_(instance), options_(options) {}
@@ -82,11 +89,11 @@ class CTavrel_host_winApp {
       exitCode_ = outcome.exitCode;
       return FALSE;
     }
-    if (options_.check) {
+    if (options_.check && !options_.openCheck) {
       exitCode_ = RunCheckCommand();
       return FALSE;
     }
-    if (DeferToOtherCopy(options_.openSettings ? ShowSettingsRequest : ShowWindowRequest)) return FALSE;
+    if (DeferToOtherCopy(StartRequest(options_))) return FALSE;
     // Restart only: after an update or a hang Windows may start the program again.
     RegisterApplicationRestart(L"", 0);
 
@@ -115,7 +122,7 @@ class CTavrel_host_winApp {
   }
 
   // "--check --out FILE": the report into the file, no window, nothing claimed or started; the
-  // exit code says whether any line is NG (1), or that no report was written (2): "--check"
+  // exit code says whether any line is NG (1), or that no report was written (2): "--out"
   // without a file is a wrong command line.
   int RunCheckCommand() {
     std::unique_ptr<SettingsFileSteps> files = CreateSettingsFileSteps();
@@ -136,14 +143,14 @@ class CTavrel_host_winApp {
   }
 
   // The settings window's restart: everything has stopped; a new copy starts with the same
-  // arguments, less the one that opened the settings window.
+  // arguments, less those that opened the settings or the check window.
   static void StartAgain() {
     wchar_t program[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring commandLine = L"\"" + std::wstring(program) + L"\"";
     std::vector<std::string> args = SplitCommandLine(::GetCommandLineW());
     for (std::size_t i = 1; i < args.size(); i++) {
-      if (args[i] != "--settings") commandLine += L" \"" + Widen(args[i]) + L"\"";
+      if (args[i] != "--settings" && args[i] != "--check") commandLine += L" \"" + Widen(args[i]) + L"\"";
     }
     ReleaseOnlyCopy();
     STARTUPINFOW startup = {};

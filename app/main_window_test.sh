@@ -115,10 +115,10 @@ echo "the second start took $(($(date +%s) - second_start)) s"
 out=$(probe sleep 500 visible rect)
 expect_lines "the first window after the second start" "$out" 1 "-1500 200 *"
 
-echo "== the icon's right click: EXIT (the third item) at the bottom-right corner hides the window"
+echo "== the icon's right click: EXIT (the fourth item) at the bottom-right corner hides the window"
 hidden=0
 for attempt in 1 2 3; do  # a key can reach the menu before its loop runs: the menu closes unpicked
-  out=$(probe tray right menu-rect 10 menu-choose 3 sleep 500 visible)
+  out=$(probe tray right menu-rect 10 menu-choose 4 sleep 500 visible)
   expect "menu rectangle" "$(head -1 <<<"$out")" "* 1280 1024"
   [ "$(tail -1 <<<"$out")" = 0 ] && hidden=1 && break
 done

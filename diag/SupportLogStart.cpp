@@ -6,11 +6,14 @@
 
 namespace tavrel {
 
+std::string SupportLogFolder(const std::string& iniPath) {
+  std::size_t slash = iniPath.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : iniPath.substr(0, slash + 1);
+}
+
 std::string SupportLogPath(const std::string& iniPath) {
   if (iniPath.empty()) return {};
-  std::size_t slash = iniPath.find_last_of("\\/");
-  std::string folder = slash == std::string::npos ? std::string() : iniPath.substr(0, slash + 1);
-  return folder + std::string(SupportLogFileName);
+  return SupportLogFolder(iniPath) + std::string(SupportLogFileName);
 }
 
 std::unique_ptr<SupportLogFile> StartSupportLog(const std::string& iniPath, const AppConfig& config,

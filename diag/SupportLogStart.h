@@ -17,6 +17,9 @@ inline constexpr std::string_view SupportLogFileName = "tavrel.log";
 // The support log's file: tavrel.log in the settings file's folder. Empty without a settings
 // path.
 std::string SupportLogPath(const std::string& iniPath);
+// That folder, with its closing separator (where tavrel_link.txt lies too); empty for a path
+// without a folder.
+std::string SupportLogFolder(const std::string& iniPath);
 
 // The support log, when diag_log is above 0 and there is a settings path: its writer thread
 // running, and its first lines written (what wrote it: the program's version, the system's,

@@ -20,16 +20,19 @@ TEST(SupportLogPath, BesideTheSettingsFile) {
   struct Case {
     const char* iniPath;
     const char* logPath;
+    const char* folder;  // the check window's button opens it
   } cases[] = {
       {"C:\\Users\\ユーザー\\AppData\\Roaming\\Tavrel\\tavrel_config.ini",
-       "C:\\Users\\ユーザー\\AppData\\Roaming\\Tavrel\\tavrel.log"},
-      {"D:\\Tavrel\\tavrel_config.ini", "D:\\Tavrel\\tavrel.log"},
-      {"/tmp/t/tavrel_config.ini", "/tmp/t/tavrel.log"},
-      {"", ""},
+       "C:\\Users\\ユーザー\\AppData\\Roaming\\Tavrel\\tavrel.log", "C:\\Users\\ユーザー\\AppData\\Roaming\\Tavrel\\"},
+      {"D:\\Tavrel\\tavrel_config.ini", "D:\\Tavrel\\tavrel.log", "D:\\Tavrel\\"},
+      {"C:\\tavrel_config.ini", "C:\\tavrel.log", "C:\\"},
+      {"/tmp/t/tavrel_config.ini", "/tmp/t/tavrel.log", "/tmp/t/"},
+      {"", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iniPath);
     EXPECT_EQ(SupportLogPath(c.iniPath), c.logPath);
+    EXPECT_EQ(SupportLogFolder(c.iniPath), c.folder);
   }
 }
 

@@ -86,6 +86,25 @@
 //   settings-dpi ID DPI      WM_DPICHANGED for that DPI, as after a move to such a monitor,
 //                            with the window's rectangle grown from 96 DPI; prints it (ID:
 //                            any control, unused)
+//
+// The check window ("Tavrel の診断", "Tavrel check"), which needs no main window either, takes the
+// same commands with check- in place of settings- (check-wait, check-gone, check-text,
+// check-click, check-visible, check-rect, check-default, check-size, check-texts), its control
+// IDs also by name: checkList, checkStatus, checkDetail, runButton, copyButton, touchButton,
+// logFolderButton, cancelButton (Close); and besides:
+//   check-done SECONDS       wait until a run has ended (the run button enabled); prints the
+//                            status line
+//   check-rows               the list's rows, one line each as the report has them:
+//                            "MARK ID: TEXT"
+//   check-enabled ID         1 or 0: control ID is enabled
+//   check-key enter|esc      press and release the key in the window's focused control
+//   check-focus              the ID of the control with the focus (0 for none)
+//   check-press ID           press button ID and return once the window has handled it
+// (settings-enabled, settings-key, settings-focus and settings-press work as well.)
+//   window-titles            the captions of the visible top-level windows, one line each;
+//                            needs no main window
+//   clipboard                the clipboard's text (CF_UNICODETEXT), escaped; needs no window
+//   clipboard-clear          empties the clipboard
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -94,6 +113,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <io.h>
 #include <shellapi.h>
 
@@ -119,7 +139,10 @@ constexpr struct {
     {L"backBox", IDC_SET_BACK_BTN},      {L"leftBox", IDC_SET_LEFT},
     {L"noticeText", IDC_SET_NOTICE},     {L"restartButton", IDC_SET_RESTART},
     {L"diagLogBox", IDC_SET_DIAG_LOG},   {L"udpPortBox", IDC_SET_UDP_PORT},
-    {L"languageBox", IDC_SET_LANGUAGE},
+    {L"languageBox", IDC_SET_LANGUAGE},  {L"checkList", IDC_CHECK_LIST},
+    {L"checkStatus", IDC_CHECK_STATUS},  {L"checkDetail", IDC_CHECK_DETAIL},
+    {L"runButton", IDC_CHECK_RUN},       {L"copyButton", IDC_CHECK_COPY},
+    {L"touchButton", IDC_CHECK_TOUCH},   {L"logFolderButton", IDC_CHECK_LOG_FOLDER},
 };
 
 // A control's id from its number or its name; 0 for neither.
@@ -196,6 +219,55 @@ HWND FindSettingsWindow() {
       },
       reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+// The check window: a dialog captioned "Tavrel の診断" (in English "Tavrel check") whose last
+// control exists.
+HWND FindCheckWindow() {
+  HWND found = nullptr;
+  ::EnumWindows(
+      [](HWND w, LPARAM out) -> BOOL {
+        if (ClassName(w) == L"#32770" && (Text(w) == L"Tavrel の診断" || Text(w) == L"Tavrel check") &&
+            ::GetDlgItem(w, IDCANCEL) && ::IsWindowVisible(w)) {
+          *reinterpret_cast<HWND*>(out) = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Prints each row of another process's list view as "MARK ID: TEXT" (the report's form): the
+// item and its text buffer are made in that process, where the list view reads and writes them.
+bool PrintListRows(HWND list) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(list, &pid);
+  HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  constexpr int chars = 1024;
+  auto* remote = static_cast<char*>(
+      ::VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + chars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE));
+  bool ok = remote != nullptr;
+  const int rows = ok ? static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int row = 0; ok && row < rows; row++) {
+    std::wstring cells[3];
+    for (int column = 0; ok && column < 3; column++) {
+      LVITEMW item = {};
+      item.iSubItem = column;
+      item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+      item.cchTextMax = chars;
+      wchar_t text[chars] = {};
+      ok = ::WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+           ::SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote)) >= 0 &&
+           ::ReadProcessMemory(process, remote + sizeof(LVITEMW), text, sizeof text - sizeof(wchar_t), nullptr);
+      cells[column] = text;
+    }
+    if (ok) PrintLine(Escaped(cells[0] + L" " + cells[1] + L": " + cells[2]));
+  }
+  if (remote) ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  ::CloseHandle(process);
+  return ok;
 }
 
 // Presses a chord in a control of another process: the focus is set from that process's input
@@ -455,6 +527,30 @@ int wmain(int argc, wchar_t** argv) {
       PrintLine("closed");
     } else if (command == L"sleep") {
       ::Sleep(static_cast<DWORD>(number()));
+    } else if (command == L"window-titles") {
+      // The captions of the visible top-level windows, one line each; needs no main window.
+      ::EnumWindows(
+          [](HWND w, LPARAM) -> BOOL {
+            if (::IsWindowVisible(w) && ::GetWindowTextLengthW(w) > 0) PrintLine(Escaped(Text(w)));
+            return TRUE;
+          },
+          0);
+    } else if (command == L"clipboard") {
+      // The clipboard's text (CF_UNICODETEXT), escaped; needs no window.
+      std::wstring text;
+      if (!::OpenClipboard(nullptr)) return Fail("the clipboard could not be opened");
+      if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+          text = chars;
+          ::GlobalUnlock(data);
+        }
+      }
+      ::CloseClipboard();
+      PrintLine(Escaped(text));
+    } else if (command == L"clipboard-clear") {
+      if (!::OpenClipboard(nullptr)) return Fail("the clipboard could not be opened");
+      ::EmptyClipboard();
+      ::CloseClipboard();
     } else if (command == L"message-id") {
       char id[16];
       std::snprintf(id, sizeof id, "%x", ::RegisterWindowMessageW(next().c_str()));
@@ -481,39 +577,42 @@ int wmain(int argc, wchar_t** argv) {
       if (items <= 0) return Fail("no item count");
       ::Sleep(300);  // drawn
       for (bool checked : MenuChecks(menu, items)) PrintLine(checked ? "1" : "0");
-    } else if (command.starts_with(L"settings-")) {
+    } else if (command.starts_with(L"settings-") || command.starts_with(L"check-")) {
+      // The same commands for both windows, the check window's own ones besides.
+      const bool check = command.starts_with(L"check-");
+      const std::wstring sub = command.substr(check ? 6 : 9);
+      auto find = check ? FindCheckWindow : FindSettingsWindow;
+      const char* name = check ? "check window" : "settings window";
       HWND settings = nullptr;
-      if (command == L"settings-wait") {
-        if (!WaitFor(number(), [&] { return (settings = FindSettingsWindow()) != nullptr; }))
-          return Fail("no settings window");
+      if (sub == L"wait") {
+        if (!WaitFor(number(), [&] { return (settings = find()) != nullptr; })) return Fail(std::string("no ") + name);
         PrintLine(Escaped(Text(settings)));
         continue;
       }
-      if (command == L"settings-gone") {
-        if (!WaitFor(number(), [&] { return FindSettingsWindow() == nullptr; }))
-          return Fail("settings window still open");
+      if (sub == L"gone") {
+        if (!WaitFor(number(), [&] { return find() == nullptr; })) return Fail(std::string(name) + " still open");
         PrintLine("gone");
         continue;
       }
-      settings = FindSettingsWindow();
-      if (!settings) return Fail("no settings window");
-      if (command == L"settings-msgbox") {
+      settings = find();
+      if (!settings) return Fail(std::string("no ") + name);
+      if (sub == L"msgbox") {
         double seconds = number();
         std::wstring which = next();
         int button = which == L"yes" ? IDYES : which == L"no" ? IDNO : IDOK;
         HWND box = nullptr;
         if (!WaitFor(seconds, [&] { return (box = FindOwnedDialog(settings, button)) != nullptr; }))
-          return Fail("no message box over the settings window");
+          return Fail(std::string("no message box over the ") + name);
         PrintDialogAndPress(box, button);
         continue;
       }
-      if (command == L"settings-rect") {
+      if (sub == L"rect") {
         RECT r;
         ::GetWindowRect(settings, &r);
         PrintLine(RectText(r));
         continue;
       }
-      if (command == L"settings-texts") {
+      if (sub == L"texts") {
         PrintLine(Escaped(Text(settings)));
         ::EnumChildWindows(
             settings,
@@ -526,9 +625,38 @@ int wmain(int argc, wchar_t** argv) {
             0);
         continue;
       }
+      if (sub == L"done") {
+        // A run has ended: the run button is enabled again. Prints the status line.
+        double seconds = number();
+        if (!WaitFor(seconds, [&] { return ::IsWindowEnabled(::GetDlgItem(settings, IDC_CHECK_RUN)) != FALSE; }))
+          return Fail("the check is still running");
+        PrintLine(Escaped(Text(::GetDlgItem(settings, IDC_CHECK_STATUS))));
+        continue;
+      }
+      if (sub == L"rows") {
+        if (!PrintListRows(::GetDlgItem(settings, IDC_CHECK_LIST))) return Fail("the list could not be read");
+        continue;
+      }
+      if (sub == L"key") {
+        WPARAM key = next() == L"esc" ? VK_ESCAPE : VK_RETURN;
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        ::GetGUIThreadInfo(::GetWindowThreadProcessId(settings, nullptr), &info);
+        HWND target = info.hwndFocus ? info.hwndFocus : settings;
+        ::PostMessageW(target, WM_KEYDOWN, key, 1);
+        ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+        continue;
+      }
+      if (sub == L"focus") {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        ::GetGUIThreadInfo(::GetWindowThreadProcessId(settings, nullptr), &info);
+        PrintLine(std::to_string(info.hwndFocus ? ::GetDlgCtrlID(info.hwndFocus) : 0));
+        continue;
+      }
       HWND item = control(settings);
-      if (!item) return Fail("no such control in the settings window");
-      if (command == L"settings-items") {
+      if (!item) return Fail(std::string("no such control in the ") + name);
+      if (sub == L"items") {
         LRESULT count = ::SendMessageW(item, CB_GETCOUNT, 0, 0);
         for (LRESULT n = 0; n < count; n++) {
           std::wstring text(static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXTLEN, n, 0)) + 1, L'\0');
@@ -536,7 +664,7 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<std::size_t>(::SendMessageW(item, CB_GETLBTEXT, n, reinterpret_cast<LPARAM>(text.data()))));
           PrintLine(Escaped(text));
         }
-      } else if (command == L"settings-dpi") {
+      } else if (sub == L"dpi") {
         // WM_DPICHANGED as Windows sends it when the window moves to a monitor of that DPI
         // (from 96): its rectangle in the window's own process, the window grown in proportion
         // about its top left corner. Prints the rectangle suggested.
@@ -559,37 +687,43 @@ int wmain(int argc, wchar_t** argv) {
         ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
         ::CloseHandle(process);
         PrintLine(RectText(suggested));
-      } else if (command == L"settings-size") {
+      } else if (sub == L"size") {
         RECT r;
         ::GetWindowRect(item, &r);
         PrintLine(std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
-      } else if (command == L"settings-default") {
+      } else if (sub == L"default") {
         // 1 when box ID is the window's default button (what Enter presses), else 0.
         LRESULT id = ::SendMessageW(settings, DM_GETDEFID, 0, 0);
         PrintLine(HIWORD(id) == DC_HASDEFID && LOWORD(id) == ::GetDlgCtrlID(item) ? "1" : "0");
-      } else if (command == L"settings-hwnd") {
+      } else if (sub == L"hwnd") {
         char handle[32];
         std::snprintf(handle, sizeof handle, "%llx",
                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(item)));
         PrintLine(handle);
-      } else if (command == L"settings-text") {
+      } else if (sub == L"text") {
         // WM_GETTEXT: GetWindowTextW of another process's control gives only its caption.
         wchar_t text[512] = {};
         ::SendMessageW(item, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
         PrintLine(Escaped(text));
-      } else if (command == L"settings-set") {
+      } else if (sub == L"set") {
         std::wstring text = next();
         ::SendMessageW(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-      } else if (command == L"settings-select") {
+      } else if (sub == L"select") {
         int index = static_cast<int>(number());
         ::SendMessageW(item, CB_SETCURSEL, index, 0);
-      } else if (command == L"settings-check") {
+      } else if (sub == L"check") {
         ::SendMessageW(item, BM_SETCHECK, number() != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
-      } else if (command == L"settings-visible") {
+      } else if (sub == L"visible") {
         PrintLine(::IsWindowVisible(item) ? "1" : "0");
-      } else if (command == L"settings-click") {
+      } else if (sub == L"enabled") {
+        PrintLine(::IsWindowEnabled(item) ? "1" : "0");
+      } else if (sub == L"click") {
         Press(settings, ::GetDlgCtrlID(item));
-      } else if (command == L"settings-chord") {
+      } else if (sub == L"press") {
+        // As click, but returns once the window has handled it.
+        ::SendMessageTimeoutW(settings, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(item), BN_CLICKED),
+                              reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG, 10000, nullptr);
+      } else if (sub == L"chord") {
         if (!PressChord(settings, item, next())) return Fail("the chord could not be pressed");
       } else {
         return Fail("unknown command " + Narrow(command));
