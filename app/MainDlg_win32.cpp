@@ -18,6 +18,7 @@
 #include "app/ShellOpen_win32.h"
 #include "app/SingleInstance_win32.h"
 #include "app/StatusMailbox.h"
+#include "app/TouchCheck_win32.h"
 #include "app/TrayIcon_win32.h"
 #include "autostart/AutostartCommand.h"
 #include "autostart/AutostartStateCache.h"
@@ -66,13 +67,24 @@ bool IsWindows8OrLater() {
   return info.dwMajorVersion > 6 || (info.dwMajorVersion == 6 && info.dwMinorVersion >= 2);
 }
 
+// How a touch check ended, for the support log.
+const char* TouchCheckEndName(TouchCheckEnd end) {
+  switch (end) {
+    case TouchCheckEnd::Escape: return "Esc";
+    case TouchCheckEnd::EndButton: return "end button";
+    case TouchCheckEnd::Closed: return "closed";
+    case TouchCheckEnd::Idle: return "no touch for 60 s";
+    case TouchCheckEnd::NotOpened: return "not opened";
+  }
+  return "?";
+}
+
 // The window on top of those open over owner (owner itself when none is): the popup last
-// active, or, where one was never activated (opened from the notification-area menu while
-// another program had the foreground), the visible windows this thread has over owner,
-// followed to the last.
+// active, or owner where one was never activated (opened from the notification-area menu while
+// another program had the foreground); then the visible windows this thread has over that one,
+// followed to the last (the touch check over the check window).
 HWND TopPopup(HWND owner) {
   HWND popup = ::GetLastActivePopup(owner);
-  if (popup != owner) return popup;
   struct Search {
     HWND owner;
     HWND found;
@@ -431,8 +443,15 @@ void CMainDlg::OnCheck() {
     if (link) missing = link->MissingNmeaPorts();
     return CheckThisPc(iniPath, RunningCopy{true, missing});
   };
-  // The touch check is wired once it exists.
-  RunCheckDialog(hwnd_, SupportLogFolder(iniPath_), runCheck, CheckWindowHooks{});
+  CheckWindowHooks hooks;
+  if (link) {
+    hooks.touchCheck = [this, link](HWND checkWindow) {
+      const TouchCheckResult result = RunTouchCheck(checkWindow, *link);
+      WriteLogLine(log_, "touch check: ended (%s), %lld touches, %lld not delivered", TouchCheckEndName(result.end),
+                   static_cast<long long>(result.touches), static_cast<long long>(result.undelivered));
+    };
+  }
+  RunCheckDialog(hwnd_, SupportLogFolder(iniPath_), runCheck, hooks);
 }
 
 void CMainDlg::OnClose() {

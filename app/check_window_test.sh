@@ -5,11 +5,11 @@
 # writers hold is not opened, the one they found missing is NG), the run button waits while a run
 # goes on, Enter and the button run again, the copy button puts the report's text on the
 # clipboard, the log folder button opens the settings file's folder, Esc closes, closing during
-# a run harms nothing, the touch check's button is disabled without a touch check; the tray
+# a run harms nothing, the touch check's button opens the touch check; the tray
 # menu's third item opens it, the settings window does not open over it, a change of DPI
 # (per-monitor v1) moves the window to the suggested rectangle and scales its controls, and the
-# quit request ends the program with it open. Screenshots of the window at 96 and 144 DPI are
-# left for a person to look at.
+# quit request ends the program with it and the touch check open. Screenshots of the window at
+# 96 and 144 DPI are left for a person to look at.
 #
 # usage: check_window_test.sh <tavrel.exe> <winprobe.exe> <screenshot folder>
 set -u
@@ -78,7 +78,7 @@ expect "rows" "$(wc -l <<<"$rows")" "$(grep -c . <<<"$rows")"
 ng=$(grep -c '^NG ' <<<"$rows")
 expect "the status line counts the NG lines" "$done_text" "NG の項目: $ng (全 $(wc -l <<<"$rows") 項目)"
 expect "the selected line's whole text" "$(probe check-text checkDetail)" "$(grep -m1 '^NG ' <<<"$rows")"
-expect "the touch check without a touch check" "$(probe check-enabled touchButton)" 0
+expect "the touch check button" "$(probe check-enabled touchButton)" 1
 expect "Enter runs again" "$(probe check-default runButton)" 1
 screenshot "$shots/check-window-96.png" || fail "no screenshot at 96 DPI"
 
@@ -137,7 +137,12 @@ expect "the run button at 144 DPI" "$(probe check-size runButton)" "$((w96 * 3 /
 probe check-dpi runButton 96 >/dev/null
 expect "the run button back at 96 DPI" "$(probe check-size runButton)" "$w96 $h96"
 
-echo "== the quit request with the window open ends the program"
+echo "== the touch check button opens the touch check over the car unit's monitor"
+probe check-click touchButton >/dev/null
+touch_open() { probe window-titles | grep -qx 'Tavrel のタッチ確認'; }
+tavrel_wait 300 touch_open || fail "no touch check: $(probe window-titles | tr '\n' '|')"
+
+echo "== the quit request with the window and the touch check open ends the program"
 timeout -k 5 90 wine "$tavrel" --quit >"$tavrel_work/quit.out" 2>&1 </dev/null
 expect "exit code of --quit" "$?" 0
 ended_within 30
