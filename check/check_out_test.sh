@@ -71,8 +71,9 @@ check "$report"
 expect "port of the running copy" "$(line 'OK nmea-port: COM7 があり、動いている Tavrel が書き込みます')" 1
 tavrel_alive "$tavrel_exe_pid" || fail "the running copy ended during the check"
 
-# "--check" without a file: a wrong command line, said in a message box; exit code 2.
-timeout -k 5 120 wine "$tavrel" --check >"$tavrel_work/usage.out" 2>&1 </dev/null &
+# "--out" without a file: a wrong command line, said in a message box; exit code 2. ("--check"
+# alone opens the check window.)
+timeout -k 5 120 wine "$tavrel" --check --out >"$tavrel_work/usage.out" 2>&1 </dev/null &
 usage=$!
 expect "usage text" "$(probe lone-msgbox 60 | tail -1)" "*--check --out ファイル名"
 wait $usage
