@@ -35,23 +35,6 @@ for n in 5 6; do
 done
 tavrel_ini '[config]' nmea_send_comm1=COM5 nmea_send_comm2=COM6 auto_power_off=0 diag_log=1
 
-# ended_within <seconds>: $ended is the program's exit code, "never" when it still runs then.
-ended=
-ended_within() {
-  local start=$SECONDS
-  while tavrel_alive "$tavrel_exe_pid"; do
-    if [ $((SECONDS - start)) -gt "$1" ]; then
-      ended=never
-      probe quit 30 >/dev/null
-      wait "$tavrel_exe_pid"
-      return
-    fi
-    sleep 0.2
-  done
-  wait "$tavrel_exe_pid"
-  ended=$?
-}
-
 # screenshot <png>: the check window, cut from the screen.
 screenshot() {
   local l t r b

@@ -15,25 +15,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 tavrel_window_test 1024x768 tavrel.exe explorer.exe
 tavrel_ini '[config]' auto_power_off=0 diag_log=1
 
-# ended_within <seconds>: $ended is the program's exit code, "never" when it still runs then.
-# Read in this shell: a command substitution's subshell cannot wait for this shell's child.
-ended=
-ended_within() {
-  local start=$SECONDS
-  while tavrel_alive "$tavrel_exe_pid"; do
-    if [ $((SECONDS - start)) -gt "$1" ]; then
-      ended=never
-      # Ended the user's way, so that the next case starts on its own.
-      probe quit 30 >/dev/null
-      wait "$tavrel_exe_pid"
-      return
-    fi
-    sleep 0.2
-  done
-  wait "$tavrel_exe_pid"
-  ended=$?
-}
-
 start() {
   tavrel_start_program 300 "$tavrel" --link-tcp "$(tavrel_free_port)"
   probe wait-window 60 wait-text hostLine 'rfcomm ホスト:\t接続待ち...*' 60 >/dev/null || fail "no main window"

@@ -426,7 +426,26 @@ tavrel_cleanup() {
 #   expect <what> <got> <wanted>       a wanted text ending in * matches a prefix, one starting
 #                                      with * a suffix; every other character stands for itself
 #   expect_lines <what> <got> <wanted lines...>
+#   ended_within <seconds>             $ended is the started program's exit code, "never" when
+#                                      it still runs then (and it is quit the user's way, so
+#                                      that the next case starts on its own); called in the
+#                                      test's shell, as a subshell cannot wait for its child
 tavrel_probe_helpers() {
+  ended=
+  ended_within() {
+    local start=$SECONDS
+    while tavrel_alive "$tavrel_exe_pid"; do
+      if [ $((SECONDS - start)) -gt "$1" ]; then
+        ended=never
+        probe quit 30 >/dev/null
+        wait "$tavrel_exe_pid"
+        return
+      fi
+      sleep 0.2
+    done
+    wait "$tavrel_exe_pid"
+    ended=$?
+  }
   probe() {
     tavrel_probe "$probe" "$@"
     local rc=$?
