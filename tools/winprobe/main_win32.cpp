@@ -204,39 +204,31 @@ HWND FindMainWindow() {
   return found;
 }
 
-// The settings window: a dialog captioned "Tavrel の設定" (in English "Tavrel settings") whose
-// last control exists.
-HWND FindSettingsWindow() {
-  HWND found = nullptr;
+// A visible dialog with one of two captions (Japanese, English) whose last control exists.
+HWND FindDialog(const wchar_t* japanese, const wchar_t* english) {
+  struct Search {
+    const wchar_t* japanese;
+    const wchar_t* english;
+    HWND found;
+  } search{japanese, english, nullptr};
   ::EnumWindows(
       [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && (Text(w) == L"Tavrel の設定" || Text(w) == L"Tavrel settings") &&
+        auto* s = reinterpret_cast<Search*>(out);
+        if (ClassName(w) == L"#32770" && (Text(w) == s->japanese || Text(w) == s->english) &&
             ::GetDlgItem(w, IDCANCEL) && ::IsWindowVisible(w)) {
-          *reinterpret_cast<HWND*>(out) = w;
+          s->found = w;
           return FALSE;
         }
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
-// The check window: a dialog captioned "Tavrel の診断" (in English "Tavrel check") whose last
-// control exists.
-HWND FindCheckWindow() {
-  HWND found = nullptr;
-  ::EnumWindows(
-      [](HWND w, LPARAM out) -> BOOL {
-        if (ClassName(w) == L"#32770" && (Text(w) == L"Tavrel の診断" || Text(w) == L"Tavrel check") &&
-            ::GetDlgItem(w, IDCANCEL) && ::IsWindowVisible(w)) {
-          *reinterpret_cast<HWND*>(out) = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+// The settings window ("Tavrel の設定", "Tavrel settings") and the check window ("Tavrel の診断",
+// "Tavrel check").
+HWND FindSettingsWindow() { return FindDialog(L"Tavrel の設定", L"Tavrel settings"); }
+HWND FindCheckWindow() { return FindDialog(L"Tavrel の診断", L"Tavrel check"); }
 
 // Prints each row of another process's list view as "MARK ID: TEXT" (the report's form): the
 // item and its text buffer are made in that process, where the list view reads and writes them.
